@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pelnor {
+
+// Text inside the program is UTF-16; it becomes ANSI only at the three Windows
+// functions below, inside the platform.
+using Text = std::u16string;
+
+// How every operation reports failure: it throws PlatformError, carrying the
+// operation's name, the Windows error code (0 when there is none) and the
+// system's message for that code, ready to be shown to the user.
+class PlatformError : public std::runtime_error {
+public:
+    PlatformError(std::string operation, std::uint32_t code, Text message = {})
+        : std::runtime_error(operation + " failed (error " + std::to_string(code) + ")"),
+          operation_(std::move(operation)), code_(code), message_(std::move(message)) {}
+
+    const std::string& Operation() const noexcept { return operation_; }
+    std::uint32_t Code() const noexcept { return code_; }
+    const Text& Message() const noexcept { return message_; }
+
+private:
+    std::string operation_;
+    std::uint32_t code_;
+    Text message_;
+};
+
+// File attribute bits, with Windows' values. A mask passed to FirstMatchingFile
+// admits these kinds of entries; with mask 0 only ordinary files match.
+enum FileAttribute : std::uint32_t {
+    kAttributeHidden = 0x02,
+    kAttributeSystem = 0x04,
+    kAttributeDirectory = 0x10,
+};
+
+// Message box styles in use.
+enum MessageBoxStyle : std::uint32_t {
+    kIconStop = 16,         // MB_ICONHAND
+    kIconExclamation = 48,  // MB_ICONEXCLAMATION
+    kIconInformation = 64,  // MB_ICONINFORMATION
+};
+
+enum ShowState : int {
+    kShowNormal = 1,     // SW_SHOWNORMAL
+    kShowMinimized = 2,  // SW_SHOWMINIMIZED
+};
+
+// The controls of frmPelnor whose size and place the layout reads and sets.
+enum class Control { List1, Command1, Command2, lblHomepage, ImgHomepage };
+
+// A control's place relative to the window's inner area, in twips.
+struct Bounds {
+    float left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// A registration server or other program started by StartProgram.
+using ProgramId = std::uint32_t;
+
+// The one seam between the program's logic and Windows with its window
+// runtime. Every operation either completes or throws PlatformError.
+// List indexes and counts are 16-bit signed, so the list holds at most 32,767
+// entries.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- System services -------------------------------------------------
+    virtual bool IsPreviousInstanceRunning() = 0;
+    // Absolute folder of the program's file, with or without a final "\".
+    virtual Text GetApplicationFolder() = 0;
+    virtual Text GetApplicationTitle() = 0;
+    // Starts a listing of the files matching `pattern` (a folder ending in "\"
+    // and a name that may hold "*" and "?"); returns the first bare name or
+    // empty text. Matching ignores letter case and looks at the long name only.
+    virtual Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) = 0;
+    // The next name of the listing in progress, or empty text at its end.
+    virtual Text NextMatchingFile() = 0;
+    // Afterwards the whole file stands under `destination`; never overwrites
+    // an existing file and never leaves a partial one under that name.
+    virtual void CopyFileTo(const Text& source, const Text& destination) = 0;
+    // Starts the program named first on the command line and returns at once.
+    virtual ProgramId StartProgram(const Text& commandLine, int showState) = 0;
+    // Waits up to `timeoutMs` for a started program, repainting the window but
+    // taking no input meanwhile. Gives its exit code, or nothing when it has
+    // not ended in time; it is then left running.
+    virtual std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) = 0;
+    // A modal box with one OK button; an empty title shows the application's.
+    virtual int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) = 0;
+
+    // --- The three Windows functions, bound by name at their first call ----
+    virtual void InitCommonControls() = 0;
+    // `buffer` is converted to ANSI before the call and the whole buffer back
+    // after it; the result is Windows' count (0 on failure).
+    virtual std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) = 0;
+    virtual std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
+                                        const Text& parameters, const Text& directory, int showCommand) = 0;
+
+    // --- Window runtime ----------------------------------------------------
+    virtual void ProcessPendingMessages() = 0;
+
+    // List1: kept sorted by text, letter case ignored.
+    virtual void AddEntry(const Text& text) = 0;
+    virtual std::int16_t GetEntryCount() = 0;
+    virtual Text GetEntryText(std::int16_t index) = 0;
+    virtual void SetEntryText(std::int16_t index, const Text& text) = 0;
+    virtual bool IsEntryTicked(std::int16_t index) = 0;
+    virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
+    virtual std::int16_t GetTickedCount() = 0;
+
+    virtual std::uintptr_t GetWindowHandle() = 0;
+    // The window's outer size, frame and title bar included, in twips.
+    virtual float GetWindowWidth() = 0;
+    virtual float GetWindowHeight() = 0;
+    virtual Bounds GetControlBounds(Control control) = 0;
+    virtual void SetControlBounds(Control control, const Bounds& bounds) = 0;
+
+    virtual void UnloadWindow() = 0;
+    // Ends the program at once with the given exit status; nothing after the
+    // call runs.
+    [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
+};
+
+}  // namespace pelnor

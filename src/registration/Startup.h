@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+namespace pelnor {
+
+// The list addresses entries with a 16-bit signed index.
+constexpr std::int32_t kMaxEntries = 32767;
+
+// Exit status of a start that refused to run or found nothing to do.
+constexpr int kExitRefused = 1;
+
+// A path ending in "\" is kept as it is; otherwise one "\" is appended.
+Text WithTrailingBackslash(const Text& path);
+
+// The window's creation step: runs before any control exists.
+void FormCreate(Platform& platform);
+
+// The window's load step: sets strAppDir and strSysDir and fills List1 with
+// the components found, every one ticked, or ends the program.
+void FormLoad(Platform& platform, Text& strAppDir, Text& strSysDir);
+
+}  // namespace pelnor

@@ -1,0 +1,285 @@
+#include "FakePlatform.h"
+
+#include <algorithm>
+
+#include "platform/FileMatch.h"
+
+namespace pelnor::testing {
+
+namespace {
+
+Text FolderOf(const Text& path) {
+    const auto slash = path.find_last_of(u'\\');
+    return slash == Text::npos ? Text() : path.substr(0, slash + 1);
+}
+
+bool IsShortName(const Text& name) {
+    const auto dot = name.find(u'.');
+    const Text base = name.substr(0, dot);
+    const Text ext = dot == Text::npos ? Text() : name.substr(dot + 1);
+    return !base.empty() && base.size() <= 8 && ext.size() <= 3 && ext.find(u'.') == Text::npos &&
+           name.find(u' ') == Text::npos;
+}
+
+// The 8.3 alias that a real file system gives a long name, e.g. TOOL~1.OCX
+// for "tool.ocxy": the system's search matches patterns against it too.
+Text ShortAlias(const Text& name) {
+    if (IsShortName(name)) return {};
+    const auto dot = name.find_last_of(u'.');
+    Text base, ext = dot == Text::npos ? Text() : name.substr(dot + 1, 3);
+    for (char16_t c : name.substr(0, dot)) {
+        if (c != u' ' && c != u'.' && base.size() < 6) base += c;
+    }
+    Text alias = base + u"~1";
+    if (!ext.empty()) alias += u"." + ext;
+    for (auto& c : alias) {
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    }
+    return alias;
+}
+
+}  // namespace
+
+void FakePlatform::AddFile(const Text& path, const Text& content, std::uint32_t attributes) {
+    const Text key = FoldCase(path);
+    if (files_.find(key) == files_.end()) fileOrder_.push_back(key);
+    files_[key] = File{path, content, attributes};
+}
+
+void FakePlatform::AddFolder(const Text& path) {
+    AddFile(path, {}, kAttributeDirectory);
+}
+
+void FakePlatform::RemoveFile(const Text& path) {
+    const Text key = FoldCase(path);
+    files_.erase(key);
+    fileOrder_.erase(std::remove(fileOrder_.begin(), fileOrder_.end(), key), fileOrder_.end());
+}
+
+bool FakePlatform::HasFile(const Text& path) const {
+    return files_.count(FoldCase(path)) != 0;
+}
+
+Text FakePlatform::FileContent(const Text& path) const {
+    const auto it = files_.find(FoldCase(path));
+    return it == files_.end() ? Text() : it->second.content;
+}
+
+std::vector<Text> FakePlatform::FilesIn(const Text& folder) const {
+    std::vector<Text> paths;
+    for (const auto& key : fileOrder_) {
+        const File& file = files_.at(key);
+        if (EqualIgnoringCase(FolderOf(file.path), folder)) paths.push_back(file.path);
+    }
+    return paths;
+}
+
+void FakePlatform::Fail(const std::string& operation, int onCall, std::uint32_t code, Text message) {
+    failures_.emplace(operation, Failure{onCall, code, std::move(message)});
+}
+
+int FakePlatform::CallCount(const std::string& operation) const {
+    const auto it = callCounts_.find(operation);
+    return it == callCounts_.end() ? 0 : it->second;
+}
+
+std::vector<Text> FakePlatform::EntryTexts() const {
+    std::vector<Text> texts;
+    for (const auto& entry : list) texts.push_back(entry.text);
+    return texts;
+}
+
+void FakePlatform::Enter(const std::string& operation) {
+    calls.push_back(operation);
+    const int count = ++callCounts_[operation];
+    if (beforeCall) beforeCall(operation);
+    const auto range = failures_.equal_range(operation);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.onCall == 0 || it->second.onCall == count) {
+            throw PlatformError(operation, it->second.code, it->second.message);
+        }
+    }
+}
+
+FakePlatform::Entry& FakePlatform::At(const std::string& operation, std::int16_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+        throw PlatformError(operation, 87, u"The parameter is incorrect.");
+    }
+    return list[static_cast<std::size_t>(index)];
+}
+
+bool FakePlatform::IsPreviousInstanceRunning() {
+    Enter("IsPreviousInstanceRunning");
+    return previousInstance;
+}
+
+Text FakePlatform::GetApplicationFolder() {
+    Enter("GetApplicationFolder");
+    return applicationFolder;
+}
+
+Text FakePlatform::GetApplicationTitle() {
+    Enter("GetApplicationTitle");
+    return applicationTitle;
+}
+
+Text FakePlatform::FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) {
+    Enter("FirstMatchingFile");
+    listing_.clear();
+    listingPosition_ = 0;
+    const Text folder = FolderOf(pattern);
+    const Text namePattern = FileNamePart(pattern);
+    for (const auto& path : FilesIn(folder)) {
+        const File& file = files_.at(FoldCase(path));
+        const Text name = FileNamePart(path);
+        const Text alias = ShortAlias(name);
+        const bool systemMatch =
+            WildcardMatch(namePattern, name) || (!alias.empty() && WildcardMatch(namePattern, alias));
+        if (systemMatch && IsListedMatch(namePattern, name, file.attributes, attributeMask)) {
+            listing_.push_back(name);
+        }
+    }
+    return NextMatchingFileUnrecorded();
+}
+
+Text FakePlatform::NextMatchingFile() {
+    Enter("NextMatchingFile");
+    return NextMatchingFileUnrecorded();
+}
+
+Text FakePlatform::NextMatchingFileUnrecorded() {
+    return listingPosition_ < listing_.size() ? listing_[listingPosition_++] : Text();
+}
+
+void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
+    Enter("CopyFileTo");
+    const auto it = files_.find(FoldCase(source));
+    if (it == files_.end() || (it->second.attributes & kAttributeDirectory) != 0) {
+        throw PlatformError("CopyFileTo", 2, u"The system cannot find the file specified.");
+    }
+    if (HasFile(destination)) throw PlatformError("CopyFileTo", 80, u"The file exists.");
+    AddFile(destination, it->second.content);
+}
+
+ProgramId FakePlatform::StartProgram(const Text& commandLine, int showState) {
+    Enter("StartProgram");
+    startedPrograms.push_back({commandLine, showState});
+    const ProgramId id = nextProgram_++;
+    running_.insert(id);
+    programLines_[id] = commandLine;
+    maxRunningPrograms = std::max(maxRunningPrograms, running_.size());
+    return id;
+}
+
+std::optional<std::uint32_t> FakePlatform::WaitForProgram(ProgramId program, std::uint32_t timeoutMs) {
+    Enter("WaitForProgram");
+    waitTimeouts.push_back(timeoutMs);
+    if (running_.count(program) == 0) throw PlatformError("WaitForProgram", 6, u"The handle is invalid.");
+    const auto exitCode = programExitCode(programLines_[program]);
+    if (exitCode) running_.erase(program);
+    return exitCode;
+}
+
+int FakePlatform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {
+    Enter("ShowMessageBox");
+    messageBoxes.push_back({text, style, title.empty() ? applicationTitle : title});
+    return 1;
+}
+
+void FakePlatform::InitCommonControls() {
+    Enter("InitCommonControls");
+}
+
+std::uint32_t FakePlatform::GetSystemDirectoryA(Text& buffer, std::uint32_t size) {
+    Enter("GetSystemDirectoryA");
+    if (systemDirectoryCount) return *systemDirectoryCount;
+    const auto length = static_cast<std::uint32_t>(systemDirectory.size());
+    if (length >= size) return length + 1;
+    buffer.replace(0, length + 1, systemDirectory + u'\0');
+    return length;
+}
+
+std::intptr_t FakePlatform::ShellExecuteA(std::uintptr_t, const Text&, const Text&, const Text&, const Text&, int) {
+    Enter("ShellExecuteA");
+    return 42;
+}
+
+void FakePlatform::ProcessPendingMessages() {
+    Enter("ProcessPendingMessages");
+}
+
+void FakePlatform::AddEntry(const Text& text) {
+    Enter("AddEntry");
+    if (list.size() >= 32767) throw PlatformError("AddEntry", 8, u"Not enough memory resources are available.");
+    const Text key = FoldCase(text);
+    const auto place = std::upper_bound(list.begin(), list.end(), key,
+                                        [](const Text& k, const Entry& e) { return k < FoldCase(e.text); });
+    list.insert(place, Entry{text, false});
+}
+
+std::int16_t FakePlatform::GetEntryCount() {
+    Enter("GetEntryCount");
+    return static_cast<std::int16_t>(list.size());
+}
+
+Text FakePlatform::GetEntryText(std::int16_t index) {
+    Enter("GetEntryText");
+    return At("GetEntryText", index).text;
+}
+
+void FakePlatform::SetEntryText(std::int16_t index, const Text& text) {
+    Enter("SetEntryText");
+    At("SetEntryText", index).text = text;
+}
+
+bool FakePlatform::IsEntryTicked(std::int16_t index) {
+    Enter("IsEntryTicked");
+    return At("IsEntryTicked", index).ticked;
+}
+
+void FakePlatform::SetEntryTicked(std::int16_t index, bool ticked) {
+    Enter("SetEntryTicked");
+    At("SetEntryTicked", index).ticked = ticked;
+}
+
+std::int16_t FakePlatform::GetTickedCount() {
+    Enter("GetTickedCount");
+    return static_cast<std::int16_t>(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.ticked; }));
+}
+
+std::uintptr_t FakePlatform::GetWindowHandle() {
+    Enter("GetWindowHandle");
+    return 0x1234;
+}
+
+float FakePlatform::GetWindowWidth() {
+    Enter("GetWindowWidth");
+    return windowWidth;
+}
+
+float FakePlatform::GetWindowHeight() {
+    Enter("GetWindowHeight");
+    return windowHeight;
+}
+
+Bounds FakePlatform::GetControlBounds(Control control) {
+    Enter("GetControlBounds");
+    return controls[control];
+}
+
+void FakePlatform::SetControlBounds(Control control, const Bounds& bounds) {
+    Enter("SetControlBounds");
+    controls[control] = bounds;
+}
+
+void FakePlatform::UnloadWindow() {
+    Enter("UnloadWindow");
+    windowUnloaded = true;
+}
+
+void FakePlatform::EndProgram(int exitStatus) {
+    calls.push_back("EndProgram");
+    throw ProgramEnded{exitStatus};
+}
+
+}  // namespace pelnor::testing

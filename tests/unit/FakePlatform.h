@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace pelnor::testing {
+
+// Thrown by the fake's EndProgram, so that "nothing after the call runs".
+struct ProgramEnded {
+    int exitStatus;
+};
+
+// An in-memory platform: a file system, the sorted check-box list, started
+// programs with scripted outcomes, a record of every call, and failures that
+// can be injected into any operation.
+class FakePlatform : public Platform {
+public:
+    struct Entry {
+        Text text;
+        bool ticked = false;
+    };
+    struct MessageBoxCall {
+        Text text;
+        std::uint32_t style;
+        Text title;
+    };
+    struct StartedProgram {
+        Text commandLine;
+        int showState;
+    };
+
+    // --- Set-up ----------------------------------------------------------
+    Text applicationFolder = u"C:\\Tools\\Pelnor";
+    Text applicationTitle = u"Pelnor";
+    Text systemDirectory = u"C:\\WINDOWS\\system32";
+    // When set, GetSystemDirectoryA returns this count instead.
+    std::optional<std::uint32_t> systemDirectoryCount;
+    bool previousInstance = false;
+    // The exit code of each started program; nothing means it never ends.
+    std::function<std::optional<std::uint32_t>(const Text& commandLine)> programExitCode =
+        [](const Text&) { return std::optional<std::uint32_t>(0); };
+    // Runs at the start of every operation, before any injected failure.
+    std::function<void(const std::string& operation)> beforeCall;
+
+    void AddFile(const Text& path, const Text& content = {}, std::uint32_t attributes = 0);
+    void AddFolder(const Text& path);
+    void RemoveFile(const Text& path);
+    bool HasFile(const Text& path) const;
+    Text FileContent(const Text& path) const;
+    // The full paths of the files directly in `folder` (which ends in "\").
+    std::vector<Text> FilesIn(const Text& folder) const;
+
+    // Makes `operation` throw PlatformError: on every call (onCall 0), or only
+    // on its onCall-th call, counted from 1.
+    void Fail(const std::string& operation, int onCall = 0, std::uint32_t code = 5,
+              Text message = u"Access is denied.");
+
+    // --- What happened -----------------------------------------------------
+    std::vector<std::string> calls;  // operation names, in order
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<StartedProgram> startedPrograms;
+    std::vector<Entry> list;
+    std::size_t maxRunningPrograms = 0;
+    std::vector<std::uint32_t> waitTimeouts;
+    bool windowUnloaded = false;
+    int CallCount(const std::string& operation) const;
+    std::vector<Text> EntryTexts() const;
+
+    // --- Platform ----------------------------------------------------------
+    bool IsPreviousInstanceRunning() override;
+    Text GetApplicationFolder() override;
+    Text GetApplicationTitle() override;
+    Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
+    Text NextMatchingFile() override;
+    void CopyFileTo(const Text& source, const Text& destination) override;
+    ProgramId StartProgram(const Text& commandLine, int showState) override;
+    std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) override;
+    int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
+    void InitCommonControls() override;
+    std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) override;
+    std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
+                                const Text& parameters, const Text& directory, int showCommand) override;
+    void ProcessPendingMessages() override;
+    void AddEntry(const Text& text) override;
+    std::int16_t GetEntryCount() override;
+    Text GetEntryText(std::int16_t index) override;
+    void SetEntryText(std::int16_t index, const Text& text) override;
+    bool IsEntryTicked(std::int16_t index) override;
+    void SetEntryTicked(std::int16_t index, bool ticked) override;
+    std::int16_t GetTickedCount() override;
+    std::uintptr_t GetWindowHandle() override;
+    float GetWindowWidth() override;
+    float GetWindowHeight() override;
+    Bounds GetControlBounds(Control control) override;
+    void SetControlBounds(Control control, const Bounds& bounds) override;
+    void UnloadWindow() override;
+    [[noreturn]] void EndProgram(int exitStatus) override;
+
+    float windowWidth = 7350, windowHeight = 4770;
+    std::map<Control, Bounds> controls;
+
+private:
+    struct File {
+        Text path;  // as stored, letter case kept
+        Text content;
+        std::uint32_t attributes;
+    };
+    struct Failure {
+        int onCall;
+        std::uint32_t code;
+        Text message;
+    };
+    void Enter(const std::string& operation);
+    Entry& At(const std::string& operation, std::int16_t index);
+    Text NextMatchingFileUnrecorded();
+
+    std::map<Text, File> files_;  // keyed by the folded path
+    std::vector<Text> fileOrder_;  // folded paths, in the order of creation
+    std::multimap<std::string, Failure> failures_;
+    std::map<std::string, int> callCounts_;
+    std::vector<Text> listing_;
+    std::size_t listingPosition_ = 0;
+    std::set<ProgramId> running_;
+    std::map<ProgramId, Text> programLines_;
+    ProgramId nextProgram_ = 1;
+};
+
+}  // namespace pelnor::testing

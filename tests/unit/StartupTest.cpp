@@ -1,0 +1,270 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "FakePlatform.h"
+#include "registration/Startup.h"
+
+namespace pelnor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using testing::FakePlatform;
+using testing::ProgramEnded;
+
+const Text kApp = u"C:\\Tools\\Pelnor\\";
+
+struct Loaded {
+    Text strAppDir;
+    Text strSysDir;
+    std::optional<int> endedWith;
+};
+
+Loaded Load(FakePlatform& platform) {
+    Loaded result;
+    try {
+        FormLoad(platform, result.strAppDir, result.strSysDir);
+    } catch (const ProgramEnded& ended) {
+        result.endedWith = ended.exitStatus;
+    }
+    return result;
+}
+
+std::string Narrow(const Text& text) {
+    return std::string(text.begin(), text.end());
+}
+
+TEST(FormCreate, OnlyInitialisesTheCommonControls) {
+    FakePlatform platform;
+    FormCreate(platform);
+    EXPECT_THAT(platform.calls, ElementsAre("InitCommonControls"));
+}
+
+struct FolderCase {
+    const char* what;
+    Text folder;
+    Text expected;
+    friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class TrailingBackslash : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(TrailingBackslash, AppliesToBothFolders) {
+    const auto& c = GetParam();
+    EXPECT_EQ(WithTrailingBackslash(c.folder), c.expected);
+
+    if (c.folder.empty()) return;  // neither folder can be empty when loading goes on
+    FakePlatform platform;
+    platform.applicationFolder = c.folder;
+    platform.systemDirectory = c.folder;
+    platform.AddFile(c.expected + u"a.ocx");
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_EQ(loaded.strAppDir, c.expected);
+    EXPECT_EQ(loaded.strSysDir, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrailingBackslash,
+                         ::testing::Values(FolderCase{"root", u"D:\\", u"D:\\"},
+                                           FolderCase{"plain", u"C:\\Tools\\Pelnor", u"C:\\Tools\\Pelnor\\"},
+                                           FolderCase{"empty", u"", u"\\"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FormLoad, RunsItsStepsInOrder) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"b.ocx");
+    platform.AddFile(kApp + u"a.ocx");
+    Load(platform);
+    EXPECT_THAT(platform.calls,
+                ElementsAre("ProcessPendingMessages", "IsPreviousInstanceRunning", "GetApplicationFolder",
+                            "GetSystemDirectoryA", "FirstMatchingFile", "FirstMatchingFile", "AddEntry",
+                            "NextMatchingFile", "AddEntry", "NextMatchingFile", "GetEntryCount", "SetEntryTicked",
+                            "SetEntryTicked"));
+}
+
+TEST(FormLoad, ListsOnlyOrdinaryFilesEndingInOcx) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"upper.OCX");
+    platform.AddFile(kApp + u"lower.ocx");
+    platform.AddFile(kApp + u"Mixed.Ocx");
+    platform.AddFile(kApp + u"hidden.ocx", {}, kAttributeHidden);
+    platform.AddFile(kApp + u"system.ocx", {}, kAttributeSystem);
+    platform.AddFolder(kApp + u"folder.OCX");
+    platform.AddFile(kApp + u"tool.ocxy");  // found by the system only through its alias TOOL~1.OCX
+    platform.AddFile(kApp + u"my control.ocx");
+    platform.AddFile(kApp + u"\u00C4rger\u4E2D.ocx");
+    platform.AddFile(kApp + u"readme.txt");
+    platform.AddFile(kApp + u"OCX\\only-in-subfolder.ocx");
+
+    Load(platform);
+
+    EXPECT_THAT(platform.EntryTexts(),
+                ElementsAre(u"lower.ocx", u"Mixed.Ocx", u"my control.ocx", u"upper.OCX", u"\u00C4rger\u4E2D.ocx"));
+}
+
+TEST(FormLoad, SortsIgnoringCaseAndTicksEveryEntry) {
+    FakePlatform platform;
+    for (const Text name : {u"b.ocx", u"A.ocx", u"c.OCX"}) platform.AddFile(kApp + name);
+
+    const auto loaded = Load(platform);
+
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"A.ocx", u"b.ocx", u"c.OCX"));
+    for (const auto& entry : platform.list) EXPECT_TRUE(entry.ticked) << Narrow(entry.text);
+    EXPECT_TRUE(platform.messageBoxes.empty());
+}
+
+struct NoComponentsCase {
+    const char* what;
+    std::vector<Text> files;
+    friend void PrintTo(const NoComponentsCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class NoComponents : public ::testing::TestWithParam<NoComponentsCase> {};
+
+TEST_P(NoComponents, SaysSoAndEndsBeforeTheWindowIsShown) {
+    FakePlatform platform;
+    for (const auto& file : GetParam().files) platform.AddFile(kApp + file);
+
+    const auto loaded = Load(platform);
+
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform.messageBoxes[0].text, u"Cannot find any Components in the OCX directory.");
+    EXPECT_EQ(platform.messageBoxes[0].style, 16u);
+    EXPECT_EQ(platform.messageBoxes[0].title, u"Pelnor");
+    EXPECT_EQ(loaded.endedWith, kExitRefused);
+    EXPECT_EQ(platform.calls.back(), "EndProgram");
+    EXPECT_EQ(platform.CallCount("AddEntry"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoComponents,
+                         ::testing::Values(NoComponentsCase{"empty", {}},
+                                           NoComponentsCase{"only_in_subfolder", {u"OCX\\a.ocx", u"OCX\\b.ocx"}},
+                                           NoComponentsCase{"only_special", {u"tool.ocxy", u"notes.txt"}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FormLoad, HiddenAndFolderOnlyGiveTheNoComponentsMessage) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"h.ocx", {}, kAttributeHidden);
+    platform.AddFolder(kApp + u"x.OCX");
+    const auto loaded = Load(platform);
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform.messageBoxes[0].text, u"Cannot find any Components in the OCX directory.");
+    EXPECT_EQ(loaded.endedWith, kExitRefused);
+}
+
+TEST(FormLoad, FileThatDisappearsBeforeTheListingIsNotListed) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"gone.ocx");
+    platform.AddFile(kApp + u"stays.ocx");
+    platform.beforeCall = [&](const std::string& operation) {
+        if (operation == "FirstMatchingFile" && platform.CallCount("FirstMatchingFile") == 2) {
+            platform.RemoveFile(kApp + u"gone.ocx");
+        }
+    };
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"stays.ocx"));
+}
+
+TEST(FormLoad, ListLeftEmptyByAVanishedFileIsShownWithoutMessage) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"gone.ocx");
+    platform.beforeCall = [&](const std::string& operation) {
+        if (operation == "FirstMatchingFile" && platform.CallCount("FirstMatchingFile") == 2) {
+            platform.RemoveFile(kApp + u"gone.ocx");
+        }
+    };
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_TRUE(platform.list.empty());
+    EXPECT_TRUE(platform.messageBoxes.empty());
+    EXPECT_EQ(platform.CallCount("SetEntryTicked"), 0);
+}
+
+TEST(FormLoad, SecondCopyEndsSilentlyAtOnce) {
+    FakePlatform platform;
+    platform.previousInstance = true;
+    platform.AddFile(kApp + u"a.ocx");
+    const auto loaded = Load(platform);
+    EXPECT_TRUE(loaded.endedWith.has_value());
+    EXPECT_THAT(platform.calls, ElementsAre("ProcessPendingMessages", "IsPreviousInstanceRunning", "EndProgram"));
+    EXPECT_TRUE(platform.messageBoxes.empty());
+}
+
+struct SystemFolderCase {
+    const char* what;
+    Text folder;
+    std::optional<std::uint32_t> count;
+    friend void PrintTo(const SystemFolderCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class SystemFolderFailure : public ::testing::TestWithParam<SystemFolderCase> {};
+
+TEST_P(SystemFolderFailure, StopsInsteadOfUsingTheDriveRoot) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"a.ocx");
+    if (!GetParam().folder.empty()) platform.systemDirectory = GetParam().folder;
+    platform.systemDirectoryCount = GetParam().count;
+
+    const auto loaded = Load(platform);
+
+    EXPECT_EQ(loaded.endedWith, kExitRefused);
+    EXPECT_NE(loaded.strSysDir, u"\\");
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    EXPECT_THAT(Narrow(platform.messageBoxes[0].text), HasSubstr("system folder could not be determined"));
+    EXPECT_EQ(platform.messageBoxes[0].style, 16u);
+    EXPECT_EQ(platform.messageBoxes[0].title, u"Pelnor");
+    EXPECT_EQ(platform.CallCount("FirstMatchingFile"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemFolderFailure,
+                         ::testing::Values(SystemFolderCase{"call_failed", {}, 0u},
+                                           SystemFolderCase{"path_too_long", Text(300, u'x'), std::nullopt},
+                                           SystemFolderCase{"count_of_255", Text(), 255u}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FormLoad, SystemFolderOfMaximalLengthIsKept) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"a.ocx");
+    platform.systemDirectory = u"C:\\" + Text(251, u's');  // 254 characters, the longest that fits
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_EQ(loaded.strSysDir, platform.systemDirectory + u"\\");
+}
+
+Text NumberedName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "c%05d.ocx", i);
+    return Text(name, name + std::char_traits<char>::length(name));
+}
+
+TEST(FormLoad, FullListOfTheLargestSizeIsKept) {
+    FakePlatform platform;
+    for (int i = 0; i < kMaxEntries; ++i) platform.AddFile(kApp + NumberedName(i));
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_EQ(platform.list.size(), static_cast<std::size_t>(kMaxEntries));
+    EXPECT_TRUE(platform.list.back().ticked);
+    EXPECT_TRUE(platform.messageBoxes.empty());
+}
+
+TEST(FormLoad, MoreFilesThanTheListHoldsStopWithTheirNumber) {
+    FakePlatform platform;
+    for (int i = 0; i < kMaxEntries + 2; ++i) platform.AddFile(kApp + NumberedName(i));
+    const auto loaded = Load(platform);
+    EXPECT_EQ(loaded.endedWith, kExitRefused);
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    const std::string text = Narrow(platform.messageBoxes[0].text);
+    EXPECT_THAT(text, HasSubstr("32769"));
+    EXPECT_THAT(text, HasSubstr("32767"));
+    EXPECT_EQ(platform.messageBoxes[0].style, 16u);
+    EXPECT_EQ(platform.messageBoxes[0].title, u"Pelnor");
+    EXPECT_EQ(platform.CallCount("SetEntryTicked"), 0);
+}
+
+}  // namespace
+}  // namespace pelnor
