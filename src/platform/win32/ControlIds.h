@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace pelnor::win32 {
+
+// Fixed child-window IDs of frmPelnor's controls; the end-to-end driver finds
+// the controls by them.
+enum ControlId : int {
+    kIdList1 = 101,
+    kIdCommand1 = 102,
+    kIdCommand2 = 103,
+    kIdLblHomepage = 104,
+    kIdImgHomepage = 105,
+};
+
+constexpr ControlId IdOf(Control control) {
+    switch (control) {
+        case Control::List1: return kIdList1;
+        case Control::Command1: return kIdCommand1;
+        case Control::Command2: return kIdCommand2;
+        case Control::lblHomepage: return kIdLblHomepage;
+        case Control::ImgHomepage: return kIdImgHomepage;
+    }
+    return kIdList1;
+}
+
+}  // namespace pelnor::win32

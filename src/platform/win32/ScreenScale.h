@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Platform.h"
+
+namespace pelnor::win32 {
+
+// Converts between twips (1/1440 inch) and pixels at the screen's real
+// resolution, which is 96 dots per inch only at the default setting.
+class ScreenScale {
+public:
+    ScreenScale();
+
+    int DpiX() const noexcept { return dpiX_; }
+    int DpiY() const noexcept { return dpiY_; }
+
+    int ToPixelsX(float twips) const noexcept;
+    int ToPixelsY(float twips) const noexcept;
+    float FromPixelsX(int pixels) const noexcept;
+    float FromPixelsY(int pixels) const noexcept;
+
+    RECT ToPixels(const Bounds& bounds) const noexcept;
+    Bounds FromPixels(const RECT& rect) const noexcept;
+
+private:
+    int dpiX_ = 96;
+    int dpiY_ = 96;
+};
+
+}  // namespace pelnor::win32

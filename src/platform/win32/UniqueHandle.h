@@ -1,0 +1,61 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace pelnor::win32 {
+
+// Owns one system handle and releases it with its own closer. The traits name
+// the handle type, its invalid value and its closer, because the kinds differ
+// in what "no handle" means: CreateFile and FindFirstFile give
+// INVALID_HANDLE_VALUE, most other functions NULL.
+template <typename Traits>
+class Unique {
+public:
+    using Type = typename Traits::Type;
+
+    Unique() noexcept = default;
+    explicit Unique(Type handle) noexcept : handle_(handle) {}
+    Unique(Unique&& other) noexcept : handle_(other.Release()) {}
+    Unique& operator=(Unique&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    Unique(const Unique&) = delete;
+    Unique& operator=(const Unique&) = delete;
+    ~Unique() { Reset(); }
+
+    Type Get() const noexcept { return handle_; }
+    bool IsValid() const noexcept { return handle_ != Traits::Invalid(); }
+    explicit operator bool() const noexcept { return IsValid(); }
+
+    void Reset(Type handle = Traits::Invalid()) noexcept {
+        if (IsValid()) Traits::Close(handle_);
+        handle_ = handle;
+    }
+    Type Release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
+
+private:
+    Type handle_ = Traits::Invalid();
+};
+
+// `Closer` releases a handle; `InvalidValue` is the handle value that
+// stands for none.
+template <typename T, auto Closer, std::intptr_t InvalidValue = 0>
+struct HandleTraits {
+    using Type = T;
+    static Type Invalid() noexcept { return reinterpret_cast<Type>(InvalidValue); }
+    static void Close(Type handle) noexcept { Closer(handle); }
+};
+
+// Processes, threads, mutexes: NULL when absent.
+using UniqueHandle = Unique<HandleTraits<HANDLE, ::CloseHandle>>;
+// Files and devices opened with CreateFileW.
+using UniqueFile = Unique<HandleTraits<HANDLE, ::CloseHandle, -1>>;
+using UniqueFind = Unique<HandleTraits<HANDLE, ::FindClose, -1>>;
+using UniqueModule = Unique<HandleTraits<HMODULE, ::FreeLibrary>>;
+using UniqueFont = Unique<HandleTraits<HFONT, ::DeleteObject>>;
+
+}  // namespace pelnor::win32

@@ -1,0 +1,393 @@
+#include "ui/frmPelnor.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "platform/win32/CheckList.h"
+#include "platform/win32/ControlIds.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/WideText.h"
+#include "registration/RegistrationRun.h"
+#include "ui/Layout.h"
+#include "ui/resources/ResourceIds.h"
+
+namespace pelnor {
+
+namespace {
+
+using win32::AsWide;
+
+const wchar_t kWindowClass[] = L"frmPelnor";
+const wchar_t kCaption[] = L"Pelnor";
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+constexpr float kClientWidth = 7140;
+constexpr float kClientHeight = 4425;
+constexpr UINT kExitFailure = 1;
+
+constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
+
+// Sizes of the check box drawn in front of each entry, in pixels at 96 DPI.
+constexpr int kCheckBoxSize96 = 13;
+constexpr int kCheckBoxMargin96 = 2;
+constexpr int kTextGap96 = 4;
+
+struct ControlDesign {
+    Control control;
+    const wchar_t* windowClass;
+    const wchar_t* caption;
+    DWORD style;
+    DWORD exStyle;
+    Bounds bounds;  // twips, in the client area
+};
+
+// In Tab order, which is the order of creation: List1, Register OCX, Exit.
+const ControlDesign kControls[] = {
+    {Control::List1, L"LISTBOX", L"",
+     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+     WS_EX_CLIENTEDGE, kDesignList1},
+    {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
+    {Control::Command2, L"BUTTON", L"Exit", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand2},
+};
+
+Text Widen(const char* ascii) {
+    return win32::ToText(std::string(ascii));
+}
+
+}  // namespace
+
+void ReportFailure(const std::exception& failure, HWND owner) noexcept {
+    try {
+        Text text = Widen(failure.what());
+        if (const auto* platformError = dynamic_cast<const PlatformError*>(&failure)) {
+            if (!platformError->Message().empty()) text += u"\n\n" + platformError->Message();
+        }
+        ::MessageBoxW(owner, AsWide(text), kCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
+    } catch (...) {
+        ::MessageBoxW(owner, L"Pelnor has to stop after an error.", kCaption, MB_OK | MB_ICONHAND);
+    }
+}
+
+frmPelnor::~frmPelnor() {
+    if (hwnd_ == nullptr) return;
+    // Start-up failed with the window still there. It goes without running
+    // this object's handlers, and without the WM_QUIT of WM_DESTROY that
+    // would close the failure report at once.
+    if (List1_ != nullptr && List1DefaultProc_ != nullptr) {
+        ::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1DefaultProc_));
+    }
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    platform_.AttachWindow(nullptr);
+    ::DestroyWindow(hwnd_);
+}
+
+template <typename Handler>
+LRESULT frmPelnor::Guarded(Handler&& handler) noexcept {
+    try {
+        return handler();
+    } catch (const std::exception& failure) {
+        EndAfterFailure(failure);
+    } catch (...) {
+        EndAfterFailure(std::runtime_error("Unexpected error"));
+    }
+}
+
+void frmPelnor::EndAfterFailure(const std::exception& failure) noexcept {
+    // A handler that fails again while the report is open must not stack up
+    // further reports.
+    static bool reporting = false;
+    if (!reporting) {
+        reporting = true;
+        ReportFailure(failure, hwnd_ != nullptr && ::IsWindowVisible(hwnd_) ? hwnd_ : nullptr);
+    }
+    ::ExitProcess(kExitFailure);
+}
+
+// --- Creation and showing -------------------------------------------------
+
+void frmPelnor::Create(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELNOR));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    if (!::RegisterClassExW(&windowClass)) win32::ThrowLastError("RegisterClassExW");
+
+    const win32::ScreenScale& scale = platform_.Scale();
+    RECT frame{0, 0, scale.ToPixelsX(kClientWidth), scale.ToPixelsY(kClientHeight)};
+    if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
+        win32::ThrowLastError("AdjustWindowRectEx");
+    }
+    // WM_NCCREATE stores `this` with the window; see WindowProc.
+    if (!::CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this)) {
+        win32::ThrowLastError("CreateWindowExW");
+    }
+    platform_.AttachWindow(hwnd_);
+    CreateControls(instance);
+}
+
+void frmPelnor::CreateControls(HINSTANCE instance) {
+    // The platform's default dialog font until the window gets its designed
+    // fonts.
+    buttonFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    List1Font_ = buttonFont_;
+
+    const win32::ScreenScale& scale = platform_.Scale();
+    for (const ControlDesign& design : kControls) {
+        const RECT place = scale.ToPixels(design.bounds);
+        HWND control = ::CreateWindowExW(
+            design.exStyle, design.windowClass, design.caption, WS_CHILD | WS_VISIBLE | design.style, place.left,
+            place.top, place.right - place.left, place.bottom - place.top, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::IdOf(design.control))), instance, nullptr);
+        if (control == nullptr) win32::ThrowLastError("CreateWindowExW");
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    }
+
+    List1_ = ::GetDlgItem(hwnd_, win32::kIdList1);
+    SetList1Font(List1Font_);
+    ::SetWindowLongPtrW(List1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    List1DefaultProc_ =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
+}
+
+void frmPelnor::SetList1Font(HFONT font) {
+    List1Font_ = font;
+    ::SendMessageW(List1_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight(font), 0));
+}
+
+void frmPelnor::Show(int showCommand) {
+    RECT window{};
+    RECT workArea{};
+    ::GetWindowRect(hwnd_, &window);
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0)) {
+        workArea = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
+    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    ::SetWindowPos(hwnd_, nullptr, std::max(left, static_cast<int>(workArea.left)),
+                   std::max(top, static_cast<int>(workArea.top)), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(hwnd_, showCommand);
+    ::UpdateWindow(hwnd_);
+    ::SetFocus(List1_);
+}
+
+// --- Message dispatch -----------------------------------------------------
+
+LRESULT CALLBACK frmPelnor::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    frmPelnor* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<frmPelnor*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<frmPelnor*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = self->Guarded([&] { return self->HandleMessage(message, wParam, lParam); });
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        self->List1_ = nullptr;
+    }
+    return result;
+}
+
+LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ACTIVATE:
+            OnActivate(LOWORD(wParam));
+            return 0;
+        case WM_SETFOCUS:
+            ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_);
+            return 0;
+        case WM_COMMAND:
+            if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+            return 0;
+        case WM_MEASUREITEM:
+            OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_DRAWITEM:
+            OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_CTLCOLORLISTBOX:
+            return OnCtlColorListBox(reinterpret_cast<HDC>(wParam));
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        default:
+            return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK frmPelnor::List1Proc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<frmPelnor*>(::GetWindowLongPtrW(list, GWLP_USERDATA));
+    return self->Guarded([&] { return self->HandleList1Message(message, wParam, lParam); });
+}
+
+LRESULT frmPelnor::HandleList1Message(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            // The list selects the entry first; a click on its box also
+            // toggles it, a double click twice.
+            const LRESULT result = ::CallWindowProcW(List1DefaultProc_, List1_, message, wParam, lParam);
+            const LRESULT hit = ::SendMessageW(List1_, LB_ITEMFROMPOINT, 0, lParam);
+            if (HIWORD(hit) == 0) {
+                const int index = LOWORD(hit);
+                RECT item{};
+                if (::SendMessageW(List1_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+                    GET_X_LPARAM(lParam) < CheckBoxRight(item)) {
+                    ToggleTick(index);
+                }
+            }
+            return result;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                const LRESULT caret = ::SendMessageW(List1_, LB_GETCARETINDEX, 0, 0);
+                if (caret != LB_ERR && caret < ::SendMessageW(List1_, LB_GETCOUNT, 0, 0)) {
+                    ToggleTick(static_cast<int>(caret));
+                }
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            // Otherwise the list would look for an entry starting with a blank.
+            if (wParam == L' ') return 0;
+            break;
+        default:
+            break;
+    }
+    return ::CallWindowProcW(List1DefaultProc_, List1_, message, wParam, lParam);
+}
+
+// --- Handlers -------------------------------------------------------------
+
+void frmPelnor::OnActivate(WORD state) {
+    if (state == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
+    } else {
+        ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_);
+    }
+}
+
+void frmPelnor::OnCommand(int id) {
+    switch (id) {
+        case win32::kIdCommand1:
+            Command1_Click();
+            break;
+        case win32::kIdCommand2:
+            Command2_Click();
+            break;
+        default:
+            break;
+    }
+}
+
+void frmPelnor::Command1_Click() {
+    Command1Click(platform_, strAppDir, strSysDir);
+}
+
+void frmPelnor::Command2_Click() {
+    platform_.EndProgram(0);
+}
+
+void frmPelnor::OnDestroy() {
+    platform_.AttachWindow(nullptr);
+    // Closing the only window ends the program.
+    ::PostQuitMessage(0);
+}
+
+// --- List1's check boxes --------------------------------------------------
+
+int frmPelnor::CheckBoxSize() const {
+    return ::MulDiv(kCheckBoxSize96, platform_.Scale().DpiY(), 96);
+}
+
+int frmPelnor::CheckBoxRight(const RECT& item) const {
+    return item.left + ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiX(), 96) + CheckBoxSize();
+}
+
+int frmPelnor::ItemHeight(HFONT font) const {
+    TEXTMETRICW metrics{};
+    if (HDC screen = ::GetDC(nullptr)) {
+        HGDIOBJ previous = ::SelectObject(screen, font);
+        ::GetTextMetricsW(screen, &metrics);
+        ::SelectObject(screen, previous);
+        ::ReleaseDC(nullptr, screen);
+    }
+    const int margin = ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiY(), 96);
+    return std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
+}
+
+void frmPelnor::ToggleTick(int index) {
+    win32::SetTicked(List1_, index, !win32::IsTicked(List1_, index));
+}
+
+void frmPelnor::OnMeasureItem(MEASUREITEMSTRUCT& item) {
+    // Sent while List1 is being created, before it has its font.
+    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(ItemHeight(List1Font_));
+}
+
+void frmPelnor::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    if (item.CtlID != win32::kIdList1) return;
+    HDC dc = item.hDC;
+    RECT whole = item.rcItem;
+    if (item.itemID == static_cast<UINT>(-1)) {
+        // An empty list that has the focus.
+        if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &whole);
+        return;
+    }
+
+    const int index = static_cast<int>(item.itemID);
+    const LRESULT length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
+    std::wstring text(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
+    if (length > 0) ::SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const int dpiX = platform_.Scale().DpiX();
+    const int boxSize = CheckBoxSize();
+    RECT box{};
+    box.left = whole.left + ::MulDiv(kCheckBoxMargin96, dpiX, 96);
+    box.top = whole.top + (whole.bottom - whole.top - boxSize) / 2;
+    box.right = box.left + boxSize;
+    box.bottom = box.top + boxSize;
+    RECT textArea = whole;
+    textArea.left = box.right + ::MulDiv(kTextGap96, dpiX, 96) / 2;
+
+    // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
+    ::SetBkColor(dc, kList1Back);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
+    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData != 0 ? DFCS_CHECKED : 0));
+
+    ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
+    ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
+    RECT textRect = textArea;
+    textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
+    HGDIOBJ previousFont = ::SelectObject(dc, List1Font_);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(dc, previousFont);
+    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &textArea);
+}
+
+LRESULT frmPelnor::OnCtlColorListBox(HDC dc) {
+    ::SetBkColor(dc, kList1Back);
+    ::SetTextColor(dc, kList1Text);
+    return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+}
+
+}  // namespace pelnor

@@ -1,0 +1,28 @@
+#include <windows.h>
+#include <objbase.h>
+
+#include <exception>
+
+#include "platform/win32/Win32Platform.h"
+#include "registration/Startup.h"
+#include "ui/frmPelnor.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    try {
+        pelnor::win32::RestrictDllSearch();
+        // ShellExecute may hand the home-page address to a shell extension,
+        // which needs COM on this thread.
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+        pelnor::win32::Win32Platform platform;
+        pelnor::frmPelnor form(platform);
+        pelnor::FormCreate(platform);
+        form.Create(instance);
+        pelnor::FormLoad(platform, form.strAppDir, form.strSysDir);
+        form.Show(showCommand);
+        return platform.RunMessageLoop();
+    } catch (const std::exception& failure) {
+        pelnor::ReportFailure(failure);
+    }
+    return pelnor::kExitRefused;
+}

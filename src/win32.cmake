@@ -1,0 +1,28 @@
+# Pelnor.exe: the logic with the Win32 platform and the window.
+add_executable(Pelnor WIN32
+  ui/main.cpp
+  ui/frmPelnor.cpp
+  platform/win32/CheckList.cpp
+  platform/win32/ScreenScale.cpp
+  platform/win32/Win32Error.cpp
+  platform/win32/Win32Platform.cpp
+)
+
+# --- Resources (icon group, manifest, version block) ------------------------
+enable_language(RC)
+include(ui/resources/resources.cmake)
+# ----------------------------------------------------------------------------
+
+target_compile_definitions(Pelnor PRIVATE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0601 WINVER=0x0601
+)
+# wWinMain is the entry point.
+target_link_options(Pelnor PRIVATE -municode)
+# Only DLLs that Windows always loads from the system folder are imported;
+# comctl32 and the three functions bound by name are loaded at run time.
+target_link_libraries(Pelnor PRIVATE pelnor_logic user32 gdi32 ole32)
+set_target_properties(Pelnor PROPERTIES
+  OUTPUT_NAME Pelnor
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+)
