@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/Layout.h"
-#include "ui/Twips.h"
+#include "platform/Twips.h"
 
 namespace pelnor {
 namespace {

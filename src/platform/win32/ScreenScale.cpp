@@ -1,6 +1,6 @@
 #include "platform/win32/ScreenScale.h"
 
-#include "ui/Twips.h"
+#include "platform/Twips.h"
 
 namespace pelnor::win32 {
 
