@@ -1,0 +1,78 @@
+"""Smoke test of the real Pelnor.exe under Wine + Xvfb: start-up and discovery.
+
+Run alone: python3 -m unittest -v test_smoke (in tests/e2e; see README.md).
+"""
+
+import unittest
+
+import harness
+from harness import FRM_PELNOR, LIST1, MESSAGE_BOX
+
+S = None
+
+FILE_ATTRIBUTE_HIDDEN = 0x2
+FILE_ATTRIBUTE_DIRECTORY = 0x10
+
+
+def setUpModule():
+    global S
+    S = harness.session()
+
+
+class StartupSmokeTest(unittest.TestCase):
+    def test_window_lists_only_ordinary_ocx_files_sorted_and_ticked(self):
+        files = {"b.ocx": b"b", "A.ocx": b"a", "c.OCX": b"c", "h.ocx": b"hidden", "tool.ocxy": b"long extension"}
+        with S.app_folder(files, dirs=["x.OCX"]) as folder, S.start_pelnor(folder) as app:
+            S.driver.set_attributes(folder.win("h.ocx"), hidden=True)
+            # Each decoy must really reach the filter, or leaving it out proves nothing.
+            raw = {f["name"]: f["attributes"] for f in S.driver.find(folder.win("*.OCX"))}
+            self.assertIn("tool.ocxy", raw, "Wine's pattern no longer matches the 8.3 alias")
+            self.assertTrue(raw["h.ocx"] & FILE_ATTRIBUTE_HIDDEN)
+            self.assertTrue(raw["x.OCX"] & FILE_ATTRIBUTE_DIRECTORY)
+
+            window = S.driver.wait_window(cls=FRM_PELNOR)
+            self.assertEqual(window["title"], "Pelnor")
+            dump = S.driver.dump(window["hwnd"])
+            self.assertEqual(harness.list_entries(dump), [("A.ocx", True), ("b.ocx", True), ("c.OCX", True)])
+            shot = S.screenshot(S.work_dir / "screenshots" / "smoke-three-components.png")
+            print("screenshot: %s" % shot)
+
+            S.driver.close(window["hwnd"])
+            self.assertEqual(app.wait(), 0)
+
+    def test_no_component_stops_with_message_and_never_shows_window(self):
+        files = {"OCX\\a.ocx": b"a", "OCX\\b.OCX": b"b"}
+        with S.app_folder(files) as folder:
+            watch = S.driver.watch([FRM_PELNOR, MESSAGE_BOX])
+            with S.start_pelnor(folder) as app:
+                box = S.driver.msgbox(press="ok")
+                status = app.wait()
+            seen = watch.stop()
+
+        self.assertEqual((box["title"], box["text"], box["icon"]),
+                         ("Pelnor", "Cannot find any Components in the OCX directory.", "stop"))
+        self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+        self.assertEqual(status, 1)
+        self.assertEqual(seen[FRM_PELNOR]["max_visible"], 0)
+        self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 1)
+
+    def test_second_copy_ends_without_window_or_message(self):
+        with S.app_folder({"a.ocx": b"a"}) as folder, S.start_pelnor(folder) as first:
+            window = S.driver.wait_window(cls=FRM_PELNOR)
+            watch = S.driver.watch([FRM_PELNOR, MESSAGE_BOX])
+            with S.start_pelnor(folder) as second:
+                second.wait(timeout=15)
+            seen = watch.stop()
+
+            self.assertEqual(seen[FRM_PELNOR]["max_visible"], 1)
+            self.assertEqual(seen[FRM_PELNOR]["pids"], [window["pid"]])
+            self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
+            # The running copy goes on unaffected.
+            self.assertTrue(first.running())
+            self.assertEqual(harness.list_entries(S.driver.dump(window["hwnd"])), [("a.ocx", True)])
+            S.driver.close(window["hwnd"])
+            self.assertEqual(first.wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
