@@ -1,0 +1,58 @@
+// B1: what Pelnor's start-up cannot avoid, and nothing more. It initialises
+// the version-6 common controls that its manifest asks for (comctl32 bound
+// from the system folder at run time, as Pelnor binds it), lists its own
+// folder for "*.OCX" while only counting, and shows an empty window.
+#include <windows.h>
+
+#include "BenchCommon.h"
+#include "platform/win32/UniqueHandle.h"
+
+namespace {
+
+using pelnor::win32::UniqueFind;
+using pelnor::win32::UniqueModule;
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int CountComponentFiles() {
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((pelnor::bench::OwnFolder() + L"*.OCX").c_str(), &data));
+    if (!find) return 0;
+    int count = 0;
+    do {
+        const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((data.dwFileAttributes & skipped) == 0 && pelnor::bench::HasOcxExtension(data.cFileName)) ++count;
+    } while (FindNextFileW(find.Get(), &data));
+    return count;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Kept loaded for the life of the window, like the controls that need it.
+    UniqueModule comctl(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const auto initCommonControls =
+        comctl ? reinterpret_cast<void(WINAPI*)()>(GetProcAddress(comctl.Get(), "InitCommonControls")) : nullptr;
+    if (!initCommonControls) return 2;
+    initCommonControls();
+
+    // Created before the listing and shown after it, in Pelnor's order, so that
+    // the launcher sees the same two moments in both programs.
+    HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB1", WindowProc);
+    if (!window) return 3;
+
+    // The count goes into the title, so that the listing cannot be optimised away.
+    const int count = CountComponentFiles();
+    wchar_t title[32];
+    wsprintfW(title, L"B1 %d", count);
+    SetWindowTextW(window, title);
+
+    return pelnor::bench::ShowAndRun(window, showCommand);
+}

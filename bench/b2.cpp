@@ -1,0 +1,101 @@
+// B2: the least a registration run can cost. A window with a button of
+// Pelnor's id; its click starts the system's regsvr32.exe silently, by full
+// path, once per "*.OCX" file of its own folder, never more than Pelnor's cap
+// at a time, waits for them all and then shows a message box. The launcher
+// times both programs from the same click to the same kind of box.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchCommon.h"
+#include "platform/win32/ControlIds.h"
+#include "platform/win32/UniqueHandle.h"
+#include "registration/RegistrationRun.h"
+
+namespace {
+
+using pelnor::win32::UniqueFind;
+using pelnor::win32::UniqueHandle;
+
+std::vector<std::wstring> g_names;
+std::wstring g_sysDir;
+
+std::vector<std::wstring> ComponentNames() {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((pelnor::bench::OwnFolder() + L"*.OCX").c_str(), &data));
+    if (!find) return names;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && pelnor::bench::HasOcxExtension(data.cFileName))
+            names.emplace_back(data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+UniqueHandle StartServer(const std::wstring& name) {
+    std::wstring commandLine = L"\"" + g_sysDir + L"regsvr32.exe\" /s \"" + g_sysDir + name + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINIMIZED;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_sysDir.c_str(),
+                        &startup, &process))
+        return UniqueHandle();
+    UniqueHandle thread(process.hThread);
+    return UniqueHandle(process.hProcess);
+}
+
+// Keeps up to the cap running and starts the next as soon as any one ends.
+void RegisterAll() {
+    std::vector<UniqueHandle> running;
+    std::size_t next = 0;
+    while (next < g_names.size() || !running.empty()) {
+        while (next < g_names.size() && running.size() < pelnor::kMaxRunningServers) {
+            UniqueHandle server = StartServer(g_names[next++]);
+            if (server) running.push_back(std::move(server));
+        }
+        if (running.empty()) continue;
+        HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+        for (std::size_t i = 0; i < running.size(); ++i) handles[i] = running[i].Get();
+        const DWORD result =
+            WaitForMultipleObjects(static_cast<DWORD>(running.size()), handles, FALSE, INFINITE);
+        if (result >= WAIT_OBJECT_0 + running.size()) break;
+        running.erase(running.begin() + (result - WAIT_OBJECT_0));
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == pelnor::win32::kIdCommand1 && HIWORD(wParam) == BN_CLICKED) {
+            RegisterAll();
+            MessageBoxW(window, L"All servers have ended.", L"B2", MB_OK | MB_ICONINFORMATION);
+            DestroyWindow(window);
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    wchar_t sysDir[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(sysDir, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 2;
+    g_sysDir.assign(sysDir, length);
+    if (g_sysDir.back() != L'\\') g_sysDir += L'\\';
+    g_names = ComponentNames();
+
+    HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
+    if (!window) return 3;
+    CreateWindowExW(0, L"BUTTON", L"Register OCX", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 16, 16, 160, 32, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(pelnor::win32::kIdCommand1)), instance, nullptr);
+    return pelnor::bench::ShowAndRun(window, showCommand);
+}
