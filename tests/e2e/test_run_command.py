@@ -1,0 +1,64 @@
+"""The README's run command, headless: it must leave a screenshot, end by
+itself with status 0 and leave no Xvfb or Wine process of its own behind."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+import uuid
+from pathlib import Path
+
+import harness
+
+RUN = harness.REPO / "scripts" / "run"
+SCREENSHOT = harness.REPO / "build" / "demo" / "pelnor-demo.png"
+
+
+def wineserver_holding(prefix):
+    return harness.Session(":0", prefix).wineserver_running()
+
+
+def processes_with(marker):
+    """Running processes (zombies aside) whose environment holds marker: every
+    process the run started, Xvfb and Wine's own services included, inherits it."""
+    found = {}
+    for proc in Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        try:
+            if marker in (proc / "environ").read_bytes() and harness._pid_alive(int(proc.name)):
+                found[int(proc.name)] = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue
+    return found
+
+
+class RunCommand(unittest.TestCase):
+    def test_headless_run_leaves_a_screenshot_and_nothing_running(self):
+        marker = "run-test-%s" % uuid.uuid4().hex
+        if SCREENSHOT.exists():
+            SCREENSHOT.unlink()
+        with tempfile.TemporaryDirectory(dir=harness.BUILD) as scratch:
+            prefix = Path(scratch) / "prefix"
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "PELNOR_E2E_DISPLAY")}
+            env["PELNOR_WINEPREFIX"] = str(prefix)
+            env["PELNOR_RUN_TEST_MARKER"] = marker
+            result = subprocess.run([str(RUN)], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=300, cwd="/")
+            output = result.stdout.decode("utf-8", "replace")
+            self.assertEqual(result.returncode, 0, output)
+
+            self.assertIn("Screenshot: %s" % SCREENSHOT, output)
+            self.assertEqual(SCREENSHOT.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+            for name in ("Calendar Control.ocx", "Gauge.ocx", "Spinner.ocx", "Text Grid.ocx"):
+                self.assertIn("[x] %s" % name, output)
+            self.assertIn(str(prefix / "drive_c" / "windows" / "syswow64"), output)
+            self.assertIn("wine reg query", output)
+
+            self.assertFalse(wineserver_holding(prefix), "a wineserver of the run's prefix is still running")
+            self.assertEqual(processes_with(("PELNOR_RUN_TEST_MARKER=%s\0" % marker).encode()), {},
+                             "processes started by the run are still running")
+
+
+if __name__ == "__main__":
+    unittest.main()
