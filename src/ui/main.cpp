@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "platform/win32/Win32Platform.h"
@@ -26,3 +27,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     }
     return pelnor::kExitRefused;
 }
+
+#if defined(__GLIBCXX__)
+// libstdc++'s default terminate handler prints the demangled type of the
+// escaping exception, which links its whole demangler into the program. A GUI
+// program has nowhere to print it; defined here, beside the entry point, so
+// that the linker takes it before the library's.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    std::abort();
+}
+}  // namespace __gnu_cxx
+#endif
