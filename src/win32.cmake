@@ -13,6 +13,13 @@ enable_language(RC)
 include(ui/resources/resources.cmake)
 # ----------------------------------------------------------------------------
 
+# strHomepage, the address that the link shows and opens, as the body of a
+# C++ string literal.
+string(REPLACE "\\" "\\\\" PELNOR_HOMEPAGE_LITERAL "${strHomepage}")
+string(REPLACE "\"" "\\\"" PELNOR_HOMEPAGE_LITERAL "${PELNOR_HOMEPAGE_LITERAL}")
+configure_file(ui/Homepage.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/ui/Homepage.h @ONLY)
+target_include_directories(Pelnor PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
 target_compile_definitions(Pelnor PRIVATE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _WIN32_WINNT=0x0601 WINVER=0x0601

@@ -11,6 +11,8 @@
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "registration/RegistrationRun.h"
+#include "ui/Commands.h"
+#include "ui/Homepage.h"
 #include "ui/Layout.h"
 #include "ui/resources/ResourceIds.h"
 
@@ -30,6 +32,15 @@ constexpr UINT kExitFailure = 1;
 
 constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
+constexpr COLORREF kLinkText = RGB(0x00, 0x00, 0xFF);
+
+struct FontDesign {
+    const wchar_t* face;
+    float points;
+    bool underline;
+};
+const FontDesign kList1Font{L"MS Sans Serif", 9.75f, false};
+const FontDesign kLblHomepageFont{L"MS Sans Serif", 8.25f, true};
 
 // Sizes of the check box drawn in front of each entry, in pixels at 96 DPI.
 constexpr int kCheckBoxSize96 = 13;
@@ -39,20 +50,28 @@ constexpr int kTextGap96 = 4;
 struct ControlDesign {
     Control control;
     const wchar_t* windowClass;
-    const wchar_t* caption;
+    const wchar_t* caption;  // nullptr: the home-page address
     DWORD style;
     DWORD exStyle;
     Bounds bounds;  // twips, in the client area
 };
 
-// In Tab order, which is the order of creation: List1, Register OCX, Exit.
+// In the order of creation. Plain push buttons: neither is the default, so
+// Enter is nobody's click (the platform's message loop keeps the dialog
+// manager from making one the default). The label takes clicks (SS_NOTIFY) and so also the
+// mouse, for its cursor; the globe lets both pass to the window.
 const ControlDesign kControls[] = {
-    {Control::List1, L"LISTBOX", L"",
-     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-     WS_EX_CLIENTEDGE, kDesignList1},
-    {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
     {Control::Command2, L"BUTTON", L"Exit", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand2},
+    {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
+    {Control::List1, L"LISTBOX", L"",
+     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_SORT | LBS_NOINTEGRALHEIGHT,
+     WS_EX_CLIENTEDGE, kDesignList1},
+    {Control::ImgHomepage, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, 0, kDesignImgHomepage},
+    {Control::lblHomepage, L"STATIC", nullptr, SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, kDesignLblHomepage},
 };
+
+// Tab walks the Tab stops in z-order, which starts as the order of creation.
+const Control kTabOrder[] = {Control::List1, Control::Command1, Control::Command2};
 
 Text Widen(const char* ascii) {
     return win32::ToText(std::string(ascii));
@@ -71,6 +90,8 @@ void ReportFailure(const std::exception& failure, HWND owner) noexcept {
         ::MessageBoxW(owner, L"Pelnor has to stop after an error.", kCaption, MB_OK | MB_ICONHAND);
     }
 }
+
+frmPelnor::frmPelnor(win32::Win32Platform& platform) : strHomepage(kHomepage), platform_(platform) {}
 
 frmPelnor::~frmPelnor() {
     if (hwnd_ == nullptr) return;
@@ -114,11 +135,20 @@ void frmPelnor::Create(HINSTANCE instance) {
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELNOR));
+    // Shared images belong to the system, which frees them with the module.
+    windowClass.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_PELNOR), IMAGE_ICON,
+                                                        ::GetSystemMetrics(SM_CXICON),
+                                                        ::GetSystemMetrics(SM_CYICON), LR_SHARED));
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_PELNOR), IMAGE_ICON,
+                                                          ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     if (!::RegisterClassExW(&windowClass)) win32::ThrowLastError("RegisterClassExW");
+    handCursor_ = static_cast<HCURSOR>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDC_HAND_POINTER), IMAGE_CURSOR, 0, 0, LR_SHARED));
+    if (handCursor_ == nullptr) win32::ThrowLastError("LoadImageW(IDC_HAND_POINTER)");
 
     const win32::ScreenScale& scale = platform_.Scale();
     RECT frame{0, 0, scale.ToPixelsX(kClientWidth), scale.ToPixelsY(kClientHeight)};
@@ -131,37 +161,94 @@ void frmPelnor::Create(HINSTANCE instance) {
         win32::ThrowLastError("CreateWindowExW");
     }
     platform_.AttachWindow(hwnd_);
+    CreateFonts();
     CreateControls(instance);
 }
 
-void frmPelnor::CreateControls(HINSTANCE instance) {
-    // The platform's default dialog font until the window gets its designed
-    // fonts.
-    buttonFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-    List1Font_ = buttonFont_;
+namespace {
 
+win32::UniqueFont MakeFont(const FontDesign& design, const win32::ScreenScale& scale) {
+    LOGFONTW font{};
+    font.lfHeight = -scale.PointsToPixelsY(design.points);
+    font.lfWeight = FW_NORMAL;
+    font.lfUnderline = design.underline ? TRUE : FALSE;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    ::lstrcpynW(font.lfFaceName, design.face, LF_FACESIZE);
+    win32::UniqueFont made(::CreateFontIndirectW(&font));
+    // GDI sets no error code of its own here.
+    if (!made) win32::ThrowError("CreateFontIndirectW", ERROR_NOT_ENOUGH_MEMORY);
+    return made;
+}
+
+}  // namespace
+
+void frmPelnor::CreateFonts() {
+    const win32::ScreenScale& scale = platform_.Scale();
+    List1Font_ = MakeFont(kList1Font, scale);
+    lblHomepageFont_ = MakeFont(kLblHomepageFont, scale);
+
+    // The platform's dialog font: the message font that the user chose.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        messageFont_.Reset(::CreateFontIndirectW(&metrics.lfMessageFont));
+    }
+    dialogFont_ = messageFont_ ? messageFont_.Get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void frmPelnor::CreateControls(HINSTANCE instance) {
     const win32::ScreenScale& scale = platform_.Scale();
     for (const ControlDesign& design : kControls) {
         const RECT place = scale.ToPixels(design.bounds);
+        const wchar_t* caption = design.caption != nullptr ? design.caption : win32::AsWide(strHomepage);
         HWND control = ::CreateWindowExW(
-            design.exStyle, design.windowClass, design.caption, WS_CHILD | WS_VISIBLE | design.style, place.left,
-            place.top, place.right - place.left, place.bottom - place.top, hwnd_,
+            design.exStyle, design.windowClass, caption, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | design.style,
+            place.left, place.top, place.right - place.left, place.bottom - place.top, hwnd_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::IdOf(design.control))), instance, nullptr);
         if (control == nullptr) win32::ThrowLastError("CreateWindowExW");
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    }
+
+    for (const Control button : {Control::Command1, Control::Command2}) {
+        ::SendMessageW(::GetDlgItem(hwnd_, win32::IdOf(button)), WM_SETFONT,
+                       reinterpret_cast<WPARAM>(dialogFont_), FALSE);
     }
 
     List1_ = ::GetDlgItem(hwnd_, win32::kIdList1);
-    SetList1Font(List1Font_);
+    // The list draws its entries itself; the font is set so that it can be
+    // asked for, and the rows follow it.
+    ::SendMessageW(List1_, WM_SETFONT, reinterpret_cast<WPARAM>(List1Font_.Get()), FALSE);
+    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight(), 0));
     ::SetWindowLongPtrW(List1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     List1DefaultProc_ =
         reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
+
+    lblHomepage_ = ::GetDlgItem(hwnd_, win32::kIdLblHomepage);
+    ::SendMessageW(lblHomepage_, WM_SETFONT, reinterpret_cast<WPARAM>(lblHomepageFont_.Get()), FALSE);
+
+    // At its natural size (cx and cy 0), never stretched to the DPI.
+    HANDLE globe = ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_GLOBE), IMAGE_ICON, 0, 0, LR_SHARED);
+    if (globe == nullptr) win32::ThrowLastError("LoadImageW(IDI_GLOBE)");
+    ::SendMessageW(::GetDlgItem(hwnd_, win32::kIdImgHomepage), STM_SETICON, reinterpret_cast<WPARAM>(globe), 0);
+
+    ArrangeTabOrder();
 }
 
-void frmPelnor::SetList1Font(HFONT font) {
-    List1Font_ = font;
-    ::SendMessageW(List1_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight(font), 0));
+void frmPelnor::ArrangeTabOrder() {
+    // The controls were made in their design order, which is not the Tab
+    // order; Tab follows the z-order, so the Tab stops go to its top in
+    // Tab order.
+    HWND previous = HWND_TOP;
+    for (const Control control : kTabOrder) {
+        HWND window = ::GetDlgItem(hwnd_, win32::IdOf(control));
+        if (!::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
+            win32::ThrowLastError("SetWindowPos");
+        }
+        previous = window;
+    }
 }
 
 void frmPelnor::Show(int showCommand) {
@@ -177,6 +264,9 @@ void frmPelnor::Show(int showCommand) {
     const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
     ::SetWindowPos(hwnd_, nullptr, std::max(left, static_cast<int>(workArea.left)),
                    std::max(top, static_cast<int>(workArea.top)), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The first layout, for the size the window is shown at; every later
+    // one comes with WM_SIZE.
+    FormResize(platform_, false);
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
     ::SetFocus(List1_);
@@ -199,6 +289,7 @@ LRESULT CALLBACK frmPelnor::WindowProc(HWND window, UINT message, WPARAM wParam,
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
         self->List1_ = nullptr;
+        self->lblHomepage_ = nullptr;
     }
     return result;
 }
@@ -211,9 +302,16 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_);
             return 0;
-        case WM_COMMAND:
-            if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+        case WM_SIZE:
+            OnSize(static_cast<UINT>(wParam));
             return 0;
+        case WM_COMMAND:
+            // From a control only; the window has no menu or accelerators.
+            if (lParam != 0) OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_SETCURSOR:
+            if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
+            return ::DefWindowProcW(hwnd_, message, wParam, lParam);
         case WM_MEASUREITEM:
             OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
             return TRUE;
@@ -222,6 +320,8 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_CTLCOLORLISTBOX:
             return OnCtlColorListBox(reinterpret_cast<HDC>(wParam));
+        case WM_CTLCOLORSTATIC:
+            return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_DESTROY:
             OnDestroy();
             return 0;
@@ -283,25 +383,34 @@ void frmPelnor::OnActivate(WORD state) {
     }
 }
 
-void frmPelnor::OnCommand(int id) {
+void frmPelnor::OnSize(UINT state) {
+    // The first WM_SIZE comes while the window is being made, before its
+    // controls exist.
+    if (List1_ == nullptr) return;
+    FormResize(platform_, state == SIZE_MINIMIZED);
+}
+
+void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
         case win32::kIdCommand1:
-            Command1_Click();
+            if (code == BN_CLICKED) Command1Click(platform_, strAppDir, strSysDir);
             break;
         case win32::kIdCommand2:
-            Command2_Click();
+            if (code == BN_CLICKED) Command2Click(platform_);
+            break;
+        case win32::kIdLblHomepage:
+            // The second click of a double click is a click too.
+            if (code == STN_CLICKED || code == STN_DBLCLK) lblHomepageClick(platform_, strHomepage);
             break;
         default:
             break;
     }
 }
 
-void frmPelnor::Command1_Click() {
-    Command1Click(platform_, strAppDir, strSysDir);
-}
-
-void frmPelnor::Command2_Click() {
-    platform_.EndProgram(0);
+bool frmPelnor::OnSetCursor(HWND over, int hitTest) {
+    if (over != lblHomepage_ || hitTest != HTCLIENT) return false;
+    ::SetCursor(handCursor_);
+    return true;
 }
 
 void frmPelnor::OnDestroy() {
@@ -320,10 +429,10 @@ int frmPelnor::CheckBoxRight(const RECT& item) const {
     return item.left + ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiX(), 96) + CheckBoxSize();
 }
 
-int frmPelnor::ItemHeight(HFONT font) const {
+int frmPelnor::ItemHeight() const {
     TEXTMETRICW metrics{};
     if (HDC screen = ::GetDC(nullptr)) {
-        HGDIOBJ previous = ::SelectObject(screen, font);
+        HGDIOBJ previous = ::SelectObject(screen, List1Font_.Get());
         ::GetTextMetricsW(screen, &metrics);
         ::SelectObject(screen, previous);
         ::ReleaseDC(nullptr, screen);
@@ -338,7 +447,7 @@ void frmPelnor::ToggleTick(int index) {
 
 void frmPelnor::OnMeasureItem(MEASUREITEMSTRUCT& item) {
     // Sent while List1 is being created, before it has its font.
-    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(ItemHeight(List1Font_));
+    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(ItemHeight());
 }
 
 void frmPelnor::OnDrawItem(const DRAWITEMSTRUCT& item) {
@@ -377,7 +486,7 @@ void frmPelnor::OnDrawItem(const DRAWITEMSTRUCT& item) {
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
     RECT textRect = textArea;
     textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
-    HGDIOBJ previousFont = ::SelectObject(dc, List1Font_);
+    HGDIOBJ previousFont = ::SelectObject(dc, List1Font_.Get());
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
     ::SelectObject(dc, previousFont);
@@ -388,6 +497,17 @@ LRESULT frmPelnor::OnCtlColorListBox(HDC dc) {
     ::SetBkColor(dc, kList1Back);
     ::SetTextColor(dc, kList1Text);
     return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+}
+
+LRESULT frmPelnor::OnCtlColorStatic(HDC dc, HWND control) {
+    if (control != lblHomepage_) {
+        return ::DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                reinterpret_cast<LPARAM>(control));
+    }
+    ::SetTextColor(dc, kLinkText);
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    ::SetBkMode(dc, OPAQUE);
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 }  // namespace pelnor

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/Platform.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace pelnor {
@@ -13,18 +14,21 @@ namespace pelnor {
 // that the load step sets and the registration run reads.
 class frmPelnor {
 public:
-    explicit frmPelnor(win32::Win32Platform& platform) : platform_(platform) {}
+    explicit frmPelnor(win32::Win32Platform& platform);
     ~frmPelnor();
     frmPelnor(const frmPelnor&) = delete;
     frmPelnor& operator=(const frmPelnor&) = delete;
 
     // Makes the window with its controls, still hidden.
     void Create(HINSTANCE instance);
-    // Centres the window on the screen, shows it and gives the list the focus.
+    // Lays the controls out, centres the window on the screen, shows it and
+    // gives the list the focus.
     void Show(int showCommand);
 
     Text strAppDir;
     Text strSysDir;
+    // The home-page address, a build setting: the link's caption and target.
+    const Text strHomepage;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -39,31 +43,41 @@ private:
     // toggles the tick.
     LRESULT HandleList1Message(UINT message, WPARAM wParam, LPARAM lParam);
 
+    void CreateFonts();
     void CreateControls(HINSTANCE instance);
-    void SetList1Font(HFONT font);
-    int ItemHeight(HFONT font) const;
+    void ArrangeTabOrder();
+    int ItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
     void ToggleTick(int index);
 
     void OnActivate(WORD state);
-    void OnCommand(int id);
+    void OnSize(UINT state);
+    void OnCommand(int id, int code);
+    bool OnSetCursor(HWND over, int hitTest);
     void OnMeasureItem(MEASUREITEMSTRUCT& item);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
     LRESULT OnCtlColorListBox(HDC dc);
+    LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
-
-    void Command1_Click();
-    void Command2_Click();
 
     win32::Win32Platform& platform_;
     HWND hwnd_ = nullptr;
     HWND List1_ = nullptr;
+    HWND lblHomepage_ = nullptr;
     WNDPROC List1DefaultProc_ = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
-    HFONT List1Font_ = nullptr;
-    HFONT buttonFont_ = nullptr;
+    // Loaded shared from the program file; the system frees it.
+    HCURSOR handCursor_ = nullptr;
+
+    // The fonts outlive the controls: the window goes before its object.
+    win32::UniqueFont List1Font_;
+    win32::UniqueFont lblHomepageFont_;
+    win32::UniqueFont messageFont_;
+    // The buttons' font: the system's message font, or the stock dialog font
+    // when that cannot be made.
+    HFONT dialogFont_ = nullptr;
 };
 
 // Tells the user of a failure that ends the program, in a box owned by

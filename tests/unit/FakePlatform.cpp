@@ -199,9 +199,11 @@ std::uint32_t FakePlatform::GetSystemDirectoryA(Text& buffer, std::uint32_t size
     return length;
 }
 
-std::intptr_t FakePlatform::ShellExecuteA(std::uintptr_t, const Text&, const Text&, const Text&, const Text&, int) {
+std::intptr_t FakePlatform::ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
+                                          const Text& parameters, const Text& directory, int showCommand) {
     Enter("ShellExecuteA");
-    return 42;
+    shellExecutes.push_back({window, operation, file, parameters, directory, showCommand});
+    return shellExecuteResult;
 }
 
 void FakePlatform::ProcessPendingMessages() {
@@ -249,7 +251,7 @@ std::int16_t FakePlatform::GetTickedCount() {
 
 std::uintptr_t FakePlatform::GetWindowHandle() {
     Enter("GetWindowHandle");
-    return 0x1234;
+    return windowHandle;
 }
 
 float FakePlatform::GetWindowWidth() {

@@ -35,6 +35,14 @@ public:
         Text commandLine;
         int showState;
     };
+    struct ShellExecuteCall {
+        std::uintptr_t window;
+        Text operation;
+        Text file;
+        Text parameters;
+        Text directory;
+        int showCommand;
+    };
 
     // --- Set-up ----------------------------------------------------------
     Text applicationFolder = u"C:\\Tools\\Pelnor";
@@ -43,6 +51,9 @@ public:
     // When set, GetSystemDirectoryA returns this count instead.
     std::optional<std::uint32_t> systemDirectoryCount;
     bool previousInstance = false;
+    std::uintptr_t windowHandle = 0x1234;
+    // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
+    std::intptr_t shellExecuteResult = 42;
     // The exit code of each started program; nothing means it never ends.
     std::function<std::optional<std::uint32_t>(const Text& commandLine)> programExitCode =
         [](const Text&) { return std::optional<std::uint32_t>(0); };
@@ -66,6 +77,7 @@ public:
     std::vector<std::string> calls;  // operation names, in order
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<StartedProgram> startedPrograms;
+    std::vector<ShellExecuteCall> shellExecutes;
     std::vector<Entry> list;
     std::size_t maxRunningPrograms = 0;
     std::vector<std::uint32_t> waitTimeouts;

@@ -19,6 +19,9 @@ int ScreenScale::ToPixelsY(float twips) const noexcept { return TwipsToPixels(tw
 float ScreenScale::FromPixelsX(int pixels) const noexcept { return PixelsToTwips(pixels, dpiX_); }
 float ScreenScale::FromPixelsY(int pixels) const noexcept { return PixelsToTwips(pixels, dpiY_); }
 
+// A point is 20 twips.
+int ScreenScale::PointsToPixelsY(float points) const noexcept { return ToPixelsY(points * 20.0f); }
+
 RECT ScreenScale::ToPixels(const Bounds& bounds) const noexcept {
     const int left = ToPixelsX(bounds.left);
     const int top = ToPixelsY(bounds.top);

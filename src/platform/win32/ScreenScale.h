@@ -20,6 +20,10 @@ public:
     float FromPixelsX(int pixels) const noexcept;
     float FromPixelsY(int pixels) const noexcept;
 
+    // A font's character height in points (1/72 inch) as pixels, for
+    // LOGFONT's lfHeight (which wants it negative).
+    int PointsToPixelsY(float points) const noexcept;
+
     RECT ToPixels(const Bounds& bounds) const noexcept;
     Bounds FromPixels(const RECT& rect) const noexcept;
 

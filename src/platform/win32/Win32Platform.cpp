@@ -328,10 +328,22 @@ std::intptr_t Win32Platform::ShellExecuteA(std::uintptr_t window, const Text& op
 // --- Window runtime -------------------------------------------------------
 
 void Win32Platform::Dispatch(MSG& message) {
-    // The dialog manager gives the window Tab between its controls.
-    if (window_ != nullptr && ::IsDialogMessageW(window_, &message)) return;
+    if (MoveFocusOnTab(message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
+}
+
+bool Win32Platform::MoveFocusOnTab(const MSG& message) {
+    // Not IsDialogMessage: the dialog manager makes a push button that gets
+    // the focus the default button, so that Enter clicks it, and turns Enter
+    // and Esc into commands. Here Tab only moves the focus, in the z-order
+    // of the Tab stops.
+    if (window_ == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || (focus != window_ && !::IsChild(window_, focus))) return false;
+    const BOOL backwards = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (HWND next = ::GetNextDlgTabItem(window_, focus == window_ ? nullptr : focus, backwards)) ::SetFocus(next);
+    return true;
 }
 
 bool Win32Platform::PumpMessages(bool dropInput) {

@@ -67,6 +67,8 @@ private:
     // Loads `library` from the system folder once and finds `name` in it.
     FARPROC Bind(UniqueModule& module, const wchar_t* library, const char* name);
     void Dispatch(MSG& message);
+    // Tab and Shift+Tab between the window's controls; true when it was one.
+    bool MoveFocusOnTab(const MSG& message);
     // Handles the waiting messages; false when WM_QUIT came (it is posted
     // again for the loop that owns it).
     bool PumpMessages(bool dropInput);

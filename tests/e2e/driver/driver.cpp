@@ -48,9 +48,28 @@
 //   run --command-line TEXT [--cwd DIR] [--timeout MS]
 //                                         CreateProcessW on exactly that
 //                                         text, wait, print the exit code
+//
+// Commands for the window tests (section "Window tests" below):
+//   mouse-move <target> --id N [--x X --y Y]
+//                                         put the real pointer over a child
+//                                         (its client coordinates, default its
+//                                         centre) and give the cursor handle
+//                                         that the target's thread then shows
+//   show <target> --cmd minimize|maximize|restore
+//                                         change the show state, wait for it,
+//                                         then print the dump
+//   colors <target> --id N [--rgb RRGGBB] [--top K]
+//                                         the child's pixels on the screen: its
+//                                         K (default 6) commonest colours, and
+//                                         for --rgb, per pixel row, how many
+//                                         pixels have that colour, the
+//                                         longest unbroken run of it and the
+//                                         first and last x that have it; also
+//                                         the system's button face colour
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <map>
@@ -1036,6 +1055,143 @@ int CmdRun(const Args& args)
     return timedOut ? Fail(L"timeout", o) : Emit(o, true);
 }
 
+// -------------------------------------------------------------- window tests
+
+HCURSOR CurrentCursor()
+{
+    CURSORINFO info = {};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+POINT ChildPoint(const Args& args, HWND child)
+{
+    RECT client = {};
+    GetClientRect(child, &client);
+    POINT p = {static_cast<LONG>(args.Number(L"x", client.right / 2)),
+               static_cast<LONG>(args.Number(L"y", client.bottom / 2))};
+    ClientToScreen(child, &p);
+    return p;
+}
+
+int CmdMouseMove(const Args& args)
+{
+    HWND hwnd = Target(args);
+    HWND child = ChildById(hwnd, args.Required(L"id"));
+    if (!MakeForeground(hwnd)) return Fail(L"could not make the window the foreground window");
+    POINT p = ChildPoint(args, child);
+    // Two steps, so that the last one is a real move onto the point even when
+    // the pointer was already there.
+    SetCursorPos(p.x + 1, p.y + 1);
+    Sleep(50);
+    SetCursorPos(p.x, p.y);
+    // The target sets its cursor in answer to the move; wait for it to settle.
+    Deadline deadline(1000);
+    HCURSOR shown = CurrentCursor();
+    do {
+        Sleep(100);
+        Settle(hwnd);
+        HCURSOR now = CurrentCursor();
+        if (now == shown) break;
+        shown = now;
+    } while (!deadline.Passed());
+    POINT at = {};
+    GetCursorPos(&at);
+    HWND under = WindowFromPoint(at);
+    return Emit(JsonObject()
+                    .Raw("cursor", std::to_string(reinterpret_cast<ULONG_PTR>(shown)))
+                    .Int("x", at.x)
+                    .Int("y", at.y)
+                    .Int("under_id", under ? GetDlgCtrlID(under) : 0)
+                    .Text("under_class", under ? ClassOf(under) : L""),
+                true);
+}
+
+int CmdShow(const Args& args)
+{
+    HWND hwnd = Target(args);
+    std::wstring cmd = args.Get(L"cmd");
+    int show = 0;
+    if (cmd == L"minimize") show = SW_MINIMIZE;
+    else if (cmd == L"maximize") show = SW_MAXIMIZE;
+    else if (cmd == L"restore") show = SW_RESTORE;
+    else throw UsageError{L"--cmd is minimize, maximize or restore"};
+    // Restoring a window minimised from maximised makes it maximised again.
+    bool wasIconic = IsIconic(hwnd) != 0;
+    // Asynchronous, like resize, so that a busy target cannot block the driver.
+    ShowWindowAsync(hwnd, show);
+    Deadline deadline(args.Number(L"timeout", 5000));
+    for (;;) {
+        bool there = show == SW_MINIMIZE ? IsIconic(hwnd) != 0
+                   : show == SW_MAXIMIZE ? IsZoomed(hwnd) != 0
+                                         : !IsIconic(hwnd) && (wasIconic || !IsZoomed(hwnd));
+        if (there && Settle(hwnd)) break;
+        if (deadline.Passed()) return Fail(L"the window did not take the show state", Dump(hwnd));
+        Sleep(kPollMs);
+    }
+    return Emit(Dump(hwnd), true);
+}
+
+int CmdColors(const Args& args)
+{
+    HWND hwnd = Target(args);
+    HWND child = ChildById(hwnd, args.Required(L"id"));
+    RECT r = ScreenClientRect(child);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return Fail(L"the control has no area");
+    if (!OnTop(child, r)) return Fail(L"another window covers the control");
+    if (!Repainted(child)) return Fail(L"the control did not repaint");
+    Pixels screen(w, h);
+    if (!screen.Valid()) return Fail(L"no bitmap");
+    HDC screenDc = GetDC(nullptr);
+    BitBlt(screen.Dc(), 0, 0, w, h, screenDc, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screenDc);
+    GdiFlush();
+
+    // The DIB holds 0x00RRGGBB, which prints as RRGGBB.
+    std::map<DWORD, long long> counts;
+    for (int i = 0; i < screen.Count(); ++i) ++counts[screen.At(i)];
+    std::vector<std::pair<long long, DWORD>> byCount;
+    for (const auto& c : counts) byCount.push_back({c.second, c.first});
+    std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> top;
+    for (size_t i = 0; i < byCount.size() && static_cast<long long>(i) < args.Number(L"top", 6); ++i) {
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "%06lx", static_cast<unsigned long>(byCount[i].second));
+        top.push_back(JsonObject().Text("rgb", std::wstring(rgb, rgb + 6)).Int("count", byCount[i].first).Str());
+    }
+    JsonObject o;
+    // GetSysColor gives 0x00BBGGRR; turned round to match the pixels.
+    DWORD bgr = GetSysColor(COLOR_BTNFACE);
+    char face[8];
+    std::snprintf(face, sizeof face, "%02lx%02lx%02lx", static_cast<unsigned long>(GetRValue(bgr)),
+                  static_cast<unsigned long>(GetGValue(bgr)), static_cast<unsigned long>(GetBValue(bgr)));
+    o.Int("width", w).Int("height", h).Text("button_face", std::wstring(face, face + 6)).Raw("colors", JsonArray(top));
+    if (args.Has(L"rgb")) {
+        DWORD wanted = static_cast<DWORD>(std::wcstoul(args.Get(L"rgb").c_str(), nullptr, 16));
+        std::vector<std::string> rows;
+        for (int y = 0; y < h; ++y) {
+            int count = 0, run = 0, longest = 0, first = -1, last = -1;
+            for (int x = 0; x < w; ++x) {
+                bool match = screen.At(y * w + x) == wanted;
+                count += match;
+                run = match ? run + 1 : 0;
+                if (run > longest) longest = run;
+                if (match && first < 0) first = x;
+                if (match) last = x;
+            }
+            rows.push_back(JsonObject()
+                               .Int("count", count)
+                               .Int("longest_run", longest)
+                               .Int("first", first)
+                               .Int("last", last)
+                               .Str());
+        }
+        o.Raw("rows", JsonArray(rows));
+    }
+    return Emit(o, true);
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(const Args&);
@@ -1047,6 +1203,8 @@ const Command kCommands[] = {
     {L"mouse-click", CmdMouseClick}, {L"keys", CmdKeys},       {L"select", CmdSelect},
     {L"close", CmdClose},     {L"resize", CmdResize},          {L"watch", CmdWatch},
     {L"attrib", CmdAttrib},   {L"find", CmdFind},           {L"run", CmdRun},
+    // Window tests
+    {L"mouse-move", CmdMouseMove}, {L"show", CmdShow},      {L"colors", CmdColors},
 };
 
 }  // namespace

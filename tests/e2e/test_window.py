@@ -1,0 +1,412 @@
+"""The main window of the real Pelnor.exe under Wine + Xvfb: its design, the
+resize layout, the keyboard, Exit and closing, and the pointer over the link.
+
+Run alone: python3 -m unittest -v test_window (in tests/e2e; see README.md).
+"""
+
+import ctypes
+import ctypes.util
+import math
+import struct
+import time
+import unittest
+
+import harness
+from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX
+
+S = None
+
+TWIPS_PER_INCH = 1440
+CLIENT_TWIPS = (7140, 4425)
+BS_TYPEMASK, BS_PUSHBUTTON = 0x0F, 0x00
+WS_TABSTOP = 0x00010000
+SS_TYPEMASK, SS_LEFT, SS_ICON, SS_NOTIFY = 0x1F, 0x00, 0x03, 0x100
+PURE_BLUE, WHITE, BLACK = "0000ff", "ffffff", "000000"
+HAND_CURSOR = harness.REPO / "src" / "ui" / "resources" / "HandPointer.cur"
+
+
+def setUpModule():
+    global S
+    S = harness.session()
+
+
+# ------------------------------------------------------------ expectations
+
+def to_pixels(twips, dpi):
+    """Twips to pixels at that DPI, halves away from zero."""
+    value = twips * dpi / TWIPS_PER_INCH
+    return int(math.copysign(math.floor(abs(value) + 0.5), value))
+
+
+def to_twips(pixels, dpi):
+    return pixels * TWIPS_PER_INCH / dpi
+
+
+def edges(left, top, width, height, dpi):
+    """A control's rectangle in pixels: each edge rounded on its own."""
+    return {"left": to_pixels(left, dpi), "top": to_pixels(top, dpi),
+            "right": to_pixels(left + width, dpi), "bottom": to_pixels(top + height, dpi)}
+
+
+def four(rect):
+    return {k: rect[k] for k in ("left", "top", "right", "bottom")}
+
+
+def expected_places(dump):
+    """Where the layout puts the controls for the window's outer size: the list
+    as asked for, and the others from the list's height as the list reports it."""
+    dpi = dump["dpi"]
+    width = to_twips(dump["outer"]["width"], dpi)
+    height = to_twips(dump["outer"]["height"], dpi)
+    listed = harness.child(dump, LIST1)["rect"]
+    list_width = to_twips(listed["width"], dpi)
+    list_bottom = to_twips(listed["top"], dpi) + to_twips(listed["height"], dpi)
+    return {
+        LIST1: edges(50, 50, width - 350, height - 1500, dpi),
+        COMMAND1: edges(list_width - 1900, list_bottom + 100, 1935, 375, dpi),
+        COMMAND2: edges(60, list_bottom + 100, 1935, 375, dpi),
+        LBL_HOMEPAGE: edges(400, list_bottom + 700, 2775, 255, dpi),
+        IMG_HOMEPAGE: edges(120, list_bottom + 700, 240, 240, dpi),
+    }
+
+
+def places(dump):
+    return {c["id"]: four(c["rect"]) for c in dump["children"]}
+
+
+def built_homepage():
+    """The strHomepage that the exe under test was built with."""
+    for line in (harness.BUILD / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("strHomepage:"):
+            return line.split("=", 1)[1]
+    raise AssertionError("strHomepage is not in %s" % (harness.BUILD / "CMakeCache.txt"))
+
+
+# ------------------------------------------------------------ the X pointer
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def _xlib():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    return x11, xfixes
+
+
+class XDisplay:
+    """The session's X display, read directly: Wine's windows do not show the
+    pointer, but the X server knows which cursor Wine gave it."""
+
+    def __enter__(self):
+        self.x11, self.xfixes = _xlib()
+        self.dpy = self.x11.XOpenDisplay(S.display.encode())
+        if not self.dpy:
+            raise harness.HarnessError("cannot open X display %s" % S.display)
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XCloseDisplay(self.dpy)
+        return False
+
+    def screen_size(self):
+        return self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+
+    def cursor(self):
+        """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
+        image = self.xfixes.XFixesGetCursorImage(self.dpy)
+        if not image:
+            raise harness.HarnessError("XFixesGetCursorImage failed")
+        try:
+            c = image.contents
+            pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+            return c.width, c.height, c.xhot, c.yhot, pixels
+        finally:
+            self.x11.XFree(image)
+
+
+def cursor_file_image(path):
+    """A one-image, two-colour .cur file as the X cursor shows it: opaque
+    palette colours where the AND mask is clear, transparent where it is set."""
+    data = path.read_bytes()
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    assert (kind, count) == (2, 1), "not a single-image cursor file"
+    width, height, _, _, xhot, yhot, _, offset = struct.unpack_from("<BBBBHHII", data, 6)
+    header_size, _, _, _, bits = struct.unpack_from("<IiiHH", data, offset)
+    assert bits == 1, "not a two-colour cursor"
+    palette = [struct.unpack_from("<BBBx", data, offset + header_size + 4 * i) for i in range(2)]
+    stride = (width + 31) // 32 * 4
+    xor_at = offset + header_size + 8
+    and_at = xor_at + stride * height
+
+    def bit(base, x, y):  # rows are stored bottom-up
+        return data[base + (height - 1 - y) * stride + x // 8] >> (7 - x % 8) & 1
+
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if bit(and_at, x, y):
+                pixels.append(0)
+            else:
+                b, g, r = palette[bit(xor_at, x, y)]
+                pixels.append(0xFF000000 | r << 16 | g << 8 | b)
+    return width, height, xhot, yhot, tuple(pixels)
+
+
+# ------------------------------------------------------------------- cases
+
+class PelnorWindow:
+    """Pelnor started on an app folder, with its window found."""
+
+    def __init__(self, files):
+        self.files = files
+
+    def __enter__(self):
+        self.folder = S.app_folder(self.files).__enter__()
+        self.app = S.start_pelnor(self.folder).__enter__()
+        self.hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+        return self
+
+    def __exit__(self, *exc):
+        self.app.__exit__(*exc)
+        self.folder.__exit__(*exc)
+        return False
+
+    def dump(self):
+        return S.driver.dump(self.hwnd)
+
+
+THREE_NAMES = {"b.ocx": b"b", "A.ocx": b"a", "c.OCX": b"c"}
+
+
+class DesignTest(unittest.TestCase):
+    def test_window_and_controls_as_designed(self):
+        with PelnorWindow(THREE_NAMES) as w:
+            dump = w.dump()
+            dpi = dump["dpi"]
+            self.assertEqual(dump["title"], "Pelnor")
+            self.assertEqual((dump["client"]["width"], dump["client"]["height"]),
+                             tuple(to_pixels(t, dpi) for t in CLIENT_TWIPS))
+            with XDisplay() as x:
+                screen_width, screen_height = x.screen_size()
+            outer = dump["outer"]
+            self.assertLessEqual(abs(outer["left"] + outer["right"] - screen_width), 1, "not centred across")
+            self.assertLessEqual(abs(outer["top"] + outer["bottom"] - screen_height), 1, "not centred down")
+
+            controls = {c["id"]: c for c in dump["children"]}
+            self.assertEqual(sorted(controls), [LIST1, COMMAND1, COMMAND2, LBL_HOMEPAGE, IMG_HOMEPAGE])
+            shown = {i: (c["class"].lower(), c["text"], c["visible"]) for i, c in controls.items()}
+            self.assertEqual(shown, {
+                LIST1: ("listbox", "", True),
+                COMMAND1: ("button", "Register OCX", True),
+                COMMAND2: ("button", "Exit", True),
+                LBL_HOMEPAGE: ("static", built_homepage(), True),
+                IMG_HOMEPAGE: ("static", "", True),
+            })
+            for button in (COMMAND1, COMMAND2):
+                self.assertEqual(controls[button]["style"] & BS_TYPEMASK, BS_PUSHBUTTON, "a default button")
+            label_style = controls[LBL_HOMEPAGE]["style"]
+            self.assertEqual((label_style & SS_TYPEMASK, bool(label_style & SS_NOTIFY)), (SS_LEFT, True))
+            self.assertEqual(controls[IMG_HOMEPAGE]["style"] & SS_TYPEMASK, SS_ICON)
+            stops = {i for i, c in controls.items() if c["style"] & WS_TABSTOP}
+            self.assertEqual(stops, {LIST1, COMMAND1, COMMAND2})
+            self.assertEqual(dump["focus"]["id"], LIST1)
+            self.assertEqual(harness.list_entries(dump), [("A.ocx", True), ("b.ocx", True), ("c.OCX", True)])
+
+            # The first layout ran for the size the window was shown at.
+            self.assertEqual(places(dump), expected_places(dump))
+            print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / "window-design.png"))
+
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+    def test_colours_of_list_and_link(self):
+        with PelnorWindow(THREE_NAMES) as w:
+            pixels = {i: S.driver.run("colors", "--hwnd", w.hwnd, "--id", i, "--rgb", PURE_BLUE)
+                      for i in (LIST1, LBL_HOMEPAGE)}
+            face = pixels[LIST1]["button_face"]
+            commonest = {i: pixels[i]["colors"][0]["rgb"] for i in (LIST1, LBL_HOMEPAGE)}
+            self.assertEqual(commonest, {LIST1: WHITE, LBL_HOMEPAGE: face})
+            self.assertIn(BLACK, [c["rgb"] for c in pixels[LIST1]["colors"]], "no black text in the list")
+
+            rows = [r for r in pixels[LBL_HOMEPAGE]["rows"] if r["count"]]
+            self.assertTrue(rows, "the link shows no pure blue")
+            extent = max(r["last"] for r in rows) - min(r["first"] for r in rows) + 1
+            self.assertGreater(extent, 50)
+            # Letters leave gaps in every row of the text; only an underline
+            # runs unbroken under all of it.
+            self.assertGreaterEqual(max(r["longest_run"] for r in rows), extent * 0.9, "the link is not underlined")
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+    def test_twips_and_points_follow_the_screen_dpi(self):
+        key = r"HKCU\Control Panel\Desktop"
+        before = S.reg_query(key)
+        old = before.values.get("LogPixels") if before else None
+        measured = {}
+        try:
+            for dpi in (96, 144):
+                S.run_wine(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+                with self.subTest(dpi=dpi), PelnorWindow(THREE_NAMES) as w:
+                    dump = w.dump()
+                    self.assertEqual(dump["dpi"], dpi, "the prefix did not take the DPI")
+                    self.assertEqual((dump["client"]["width"], dump["client"]["height"]),
+                                     tuple(to_pixels(t, dpi) for t in CLIENT_TWIPS))
+                    self.assertEqual(places(dump), expected_places(dump))
+                    blue = S.driver.run("colors", "--hwnd", w.hwnd, "--id", LBL_HOMEPAGE, "--rgb", PURE_BLUE)
+                    inked = [y for y, r in enumerate(blue["rows"]) if r["count"]]
+                    measured[dpi] = inked[-1] - inked[0] + 1
+                    print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / ("window-%d-dpi.png" % dpi)))
+                    S.driver.close(w.hwnd)
+                    self.assertEqual(w.app.wait(), 0)
+        finally:
+            if old is None:
+                S.run_wine(["reg", "delete", key, "/v", "LogPixels", "/f"])
+            else:
+                S.run_wine(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(old, 0)), "/f"])
+        # A font made with a fixed pixel height would not grow with the DPI.
+        self.assertGreaterEqual(measured[144], measured[96] * 1.25, measured)
+
+
+class LayoutTest(unittest.TestCase):
+    def assertLaidOut(self, dump, what):
+        got, want = places(dump), expected_places(dump)
+        item_height = harness.child(dump, LIST1)["list"]["item_height"]
+        # The list may round its height down to whole rows; the rest follow it.
+        list_got, list_want = got.pop(LIST1), want.pop(LIST1)
+        self.assertEqual({k: list_got[k] for k in ("left", "top", "right")},
+                         {k: list_want[k] for k in ("left", "top", "right")}, what)
+        self.assertTrue(list_want["bottom"] - item_height < list_got["bottom"] <= list_want["bottom"],
+                        "%s: list bottom %d, asked for %d" % (what, list_got["bottom"], list_want["bottom"]))
+        self.assertEqual(got, want, what)
+
+    def test_controls_follow_every_size(self):
+        with PelnorWindow(THREE_NAMES) as w:
+            dpi = w.dump()["dpi"]
+            for width, height in ((9000, 6000), (4000, 3000)):
+                dump = S.driver.resize(w.hwnd, to_pixels(width, dpi), to_pixels(height, dpi))
+                self.assertLaidOut(dump, "%d x %d twips" % (width, height))
+                print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / ("window-%dx%d.png" % (width, height))))
+
+            # Below the smallest size laid out, the controls stay where they were.
+            laid_out = places(dump)
+            dump = S.driver.resize(w.hwnd, to_pixels(6000, dpi), to_pixels(1200, dpi))
+            self.assertEqual(places(dump), laid_out, "laid out below 1500 twips")
+            S.driver.resize(w.hwnd, to_pixels(9000, dpi), to_pixels(6000, dpi))
+
+            dump = S.driver.run("show", "--hwnd", w.hwnd, "--cmd", "maximize")
+            self.assertLaidOut(dump, "maximised")
+            maximised = places(dump)
+            dump = S.driver.run("show", "--hwnd", w.hwnd, "--cmd", "minimize")
+            self.assertTrue(dump["minimized"])
+            self.assertEqual(places(dump), maximised, "laid out while minimised")
+            dump = S.driver.run("show", "--hwnd", w.hwnd, "--cmd", "restore")
+            self.assertLaidOut(dump, "maximised again")
+            dump = S.driver.run("show", "--hwnd", w.hwnd, "--cmd", "restore")
+            self.assertEqual(dump["outer"]["width"], to_pixels(9000, dpi))
+            self.assertLaidOut(dump, "restored")
+
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+
+class KeyboardTest(unittest.TestCase):
+    def test_tab_order_list_register_exit(self):
+        with PelnorWindow(THREE_NAMES) as w:
+            self.assertEqual(w.dump()["focus"]["id"], LIST1)
+            forward = [S.driver.keys(w.hwnd, "tab")["focus"]["id"] for _ in range(3)]
+            self.assertEqual(forward, [COMMAND1, COMMAND2, LIST1])
+            backward = [S.driver.keys(w.hwnd, "shift+tab")["focus"]["id"] for _ in range(3)]
+            self.assertEqual(backward, [COMMAND2, COMMAND1, LIST1])
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+    def test_enter_and_escape_click_nothing(self):
+        # A real component, so that a registration run would leave traces.
+        name = harness.unique_name("enter")
+        good = harness.fixture_path("good")
+        watch = S.driver.watch([MESSAGE_BOX])
+        with PelnorWindow({name: good, "OCX\\" + name: good}) as w:
+            for focused in (LIST1, COMMAND1, COMMAND2):
+                with self.subTest(focus=focused):
+                    answer = S.driver.keys(w.hwnd, "enter", "escape")
+                    self.assertEqual(answer["focus"]["id"], focused)
+                    self.assertTrue(w.app.running())
+                S.driver.keys(w.hwnd, "tab")
+            time.sleep(1)  # an ending process would be gone by now
+            self.assertTrue(w.app.running(), "Enter or Esc ended the program")
+            dump = w.dump()
+            self.assertEqual(harness.list_entries(dump), [(name, True)])
+            for button in (COMMAND1, COMMAND2):
+                self.assertEqual(harness.child(dump, button)["style"] & BS_TYPEMASK, BS_PUSHBUTTON)
+            S.driver.close(w.hwnd)
+            status = w.app.wait()
+        seen = watch.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
+        self.assertFalse((S.system_dir / name).exists(), "a registration run copied the component")
+
+
+class EndingTest(unittest.TestCase):
+    def run_and_end(self, end):
+        """Starts Pelnor on a real component with one more entry unticked, ends
+        it with `end(hwnd)`; gives the exit status, the seconds it took to end
+        and what the watch saw."""
+        name = harness.unique_name("ending")
+        good = harness.fixture_path("good")
+        watch = S.driver.watch([MESSAGE_BOX])
+        with PelnorWindow({name: good, "OCX\\" + name: good, "zz.ocx": b"z"}) as w:
+            S.driver.select(w.hwnd, LIST1, 1)
+            S.driver.keys(w.hwnd, "space")
+            self.assertEqual(harness.list_entries(w.dump()), [(name, True), ("zz.ocx", False)])
+            started = time.monotonic()
+            end(w.hwnd)
+            status = w.app.wait(timeout=10)
+            took = time.monotonic() - started
+        seen = watch.stop()
+        self.assertFalse((S.system_dir / name).exists(), "the component was registered")
+        return status, took, seen
+
+    def test_exit_ends_at_once_without_a_message(self):
+        status, took, seen = self.run_and_end(lambda hwnd: S.driver.click(hwnd, COMMAND2))
+        self.assertEqual(status, 0)
+        self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
+        self.assertLess(took, 3, "Exit did not end the program at once")
+
+    def test_closing_the_window_ends_without_a_message(self):
+        status, _, seen = self.run_and_end(S.driver.close)
+        self.assertEqual(status, 0)
+        self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
+
+
+class PointerTest(unittest.TestCase):
+    def test_hand_over_the_link_and_arrow_elsewhere(self):
+        hand = cursor_file_image(HAND_CURSOR)
+        self.assertEqual(hand[:4], (32, 32, 5, 0))
+        with PelnorWindow(THREE_NAMES) as w, XDisplay() as x:
+            shown = {}
+            for control in (LIST1, LBL_HOMEPAGE, IMG_HOMEPAGE, COMMAND2, LBL_HOMEPAGE):
+                moved = S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", control)
+                self.assertEqual(moved["under_id"], control)
+                shown.setdefault(control, []).append(x.cursor())
+            self.assertEqual(shown[LBL_HOMEPAGE], [hand, hand], "the link does not show the hand")
+            arrow = shown[LIST1][0]
+            self.assertNotEqual(arrow, hand)
+            self.assertEqual(shown[IMG_HOMEPAGE], [arrow], "the globe does not keep the arrow")
+            self.assertEqual(shown[COMMAND2], [arrow])
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
