@@ -24,8 +24,10 @@ target_compile_definitions(Pelnor PRIVATE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _WIN32_WINNT=0x0601 WINVER=0x0601
 )
-# wWinMain is the entry point.
-target_link_options(Pelnor PRIVATE -municode)
+# wWinMain is the entry point (MSVC's linker finds it by itself).
+if(MINGW)
+  target_link_options(Pelnor PRIVATE -municode)
+endif()
 # Only DLLs that Windows always loads from the system folder are imported;
 # comctl32 and the three functions bound by name are loaded at run time.
 target_link_libraries(Pelnor PRIVATE pelnor_logic user32 gdi32 ole32)
