@@ -40,6 +40,12 @@ Text ShortAlias(const Text& name) {
 
 }  // namespace
 
+std::string Narrow(const Text& text) {
+    std::string narrow;
+    for (char16_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
+}
+
 void FakePlatform::AddFile(const Text& path, const Text& content, std::uint32_t attributes) {
     const Text key = FoldCase(path);
     if (files_.find(key) == files_.end()) fileOrder_.push_back(key);

@@ -12,6 +12,9 @@
 
 namespace pelnor::testing {
 
+// Text for test messages and string matchers; other than ASCII shows as "?".
+std::string Narrow(const Text& text);
+
 // Thrown by the fake's EndProgram, so that "nothing after the call runs".
 struct ProgramEnded {
     int exitStatus;

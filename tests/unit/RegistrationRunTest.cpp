@@ -13,17 +13,12 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::FakePlatform;
+using testing::Narrow;
 using testing::ProgramEnded;
 
 const Text kApp = u"C:\\Tools\\Pelnor\\";
 const Text kSys = u"C:\\WINDOWS\\system32\\";
 const Text kSuccess = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
-
-std::string Narrow(const Text& text) {
-    std::string narrow;
-    for (char16_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    return narrow;
-}
 
 // A loaded window: List1 holds `names`, every one ticked, each with its file
 // in the OCX sub-folder.

@@ -13,6 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::FakePlatform;
+using testing::Narrow;
 using testing::ProgramEnded;
 
 const Text kApp = u"C:\\Tools\\Pelnor\\";
@@ -31,10 +32,6 @@ Loaded Load(FakePlatform& platform) {
         result.endedWith = ended.exitStatus;
     }
     return result;
-}
-
-std::string Narrow(const Text& text) {
-    return std::string(text.begin(), text.end());
 }
 
 TEST(FormCreate, OnlyInitialisesTheCommonControls) {
@@ -156,15 +153,20 @@ TEST(FormLoad, HiddenAndFolderOnlyGiveTheNoComponentsMessage) {
     EXPECT_EQ(loaded.endedWith, kExitRefused);
 }
 
+// The file vanishes between the existence test and the listing.
+void RemoveBeforeListing(FakePlatform& platform, const Text& path) {
+    platform.beforeCall = [&platform, path](const std::string& operation) {
+        if (operation == "FirstMatchingFile" && platform.CallCount("FirstMatchingFile") == 2) {
+            platform.RemoveFile(path);
+        }
+    };
+}
+
 TEST(FormLoad, FileThatDisappearsBeforeTheListingIsNotListed) {
     FakePlatform platform;
     platform.AddFile(kApp + u"gone.ocx");
     platform.AddFile(kApp + u"stays.ocx");
-    platform.beforeCall = [&](const std::string& operation) {
-        if (operation == "FirstMatchingFile" && platform.CallCount("FirstMatchingFile") == 2) {
-            platform.RemoveFile(kApp + u"gone.ocx");
-        }
-    };
+    RemoveBeforeListing(platform, kApp + u"gone.ocx");
     const auto loaded = Load(platform);
     EXPECT_FALSE(loaded.endedWith);
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"stays.ocx"));
@@ -173,11 +175,7 @@ TEST(FormLoad, FileThatDisappearsBeforeTheListingIsNotListed) {
 TEST(FormLoad, ListLeftEmptyByAVanishedFileIsShownWithoutMessage) {
     FakePlatform platform;
     platform.AddFile(kApp + u"gone.ocx");
-    platform.beforeCall = [&](const std::string& operation) {
-        if (operation == "FirstMatchingFile" && platform.CallCount("FirstMatchingFile") == 2) {
-            platform.RemoveFile(kApp + u"gone.ocx");
-        }
-    };
+    RemoveBeforeListing(platform, kApp + u"gone.ocx");
     const auto loaded = Load(platform);
     EXPECT_FALSE(loaded.endedWith);
     EXPECT_TRUE(platform.list.empty());
