@@ -211,7 +211,27 @@ Text DescribeServerExitCode(std::uint32_t exitCode) {
     }
 }
 
+namespace {
+
+// A click that reaches the button while a run is under way (a message handled
+// by the yield or during a wait) must not start a second walk over entries
+// that the first one is marking.
+bool runUnderWay = false;
+
+class RunUnderWay {
+public:
+    RunUnderWay() { runUnderWay = true; }
+    RunUnderWay(const RunUnderWay&) = delete;
+    RunUnderWay& operator=(const RunUnderWay&) = delete;
+    ~RunUnderWay() { runUnderWay = false; }
+};
+
+}  // namespace
+
 void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir) {
+    if (runUnderWay) return;
+    const RunUnderWay underWay;
+
     Try([&] { platform.ProcessPendingMessages(); });
 
     bool nothingTicked = true;

@@ -358,6 +358,29 @@ TEST(RegistrationRun, ListWhoseCountCanNeverBeReadEndsAfterItsLastEntry) {
     EXPECT_EQ(platform.CallCount("StartProgram"), 2);
 }
 
+TEST(RegistrationRun, ClickDuringARunStartsNoSecondRun) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx"});
+    std::optional<int> nestedEnd;
+    platform.beforeCall = [&](const std::string& operation) {
+        if ((operation == "ProcessPendingMessages" || operation == "WaitForProgram") &&
+            platform.CallCount(operation) == 1) {
+            nestedEnd = Click(platform);
+        }
+    };
+    EXPECT_EQ(Click(platform), 0);
+    EXPECT_EQ(nestedEnd, std::nullopt);
+    EXPECT_EQ(platform.startedPrograms.size(), 2u);
+    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx\t Done"));
+    EXPECT_EQ(platform.messageBoxes.size(), 1u);
+
+    // Once the run is over, the button works again.
+    for (auto& entry : platform.list) entry.ticked = false;
+    platform.beforeCall = nullptr;
+    EXPECT_EQ(Click(platform), std::nullopt);
+    EXPECT_EQ(platform.messageBoxes.back().text, u"No OCX Components selected.");
+}
+
 TEST(RegistrationRun, FailedUnloadStillEndsWithTheOutcome) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx"});
