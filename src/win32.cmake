@@ -27,6 +27,9 @@ target_compile_definitions(Pelnor PRIVATE
 # wWinMain is the entry point (MSVC's linker finds it by itself).
 if(MINGW)
   target_link_options(Pelnor PRIVATE -municode)
+  # No runtime DLL of the compiler's, and only what is used, stripped: with
+  # the runtime linked in, unused sections are what would make the exe large.
+  target_link_options(Pelnor PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
 endif()
 # Only DLLs that Windows always loads from the system folder are imported;
 # comctl32 and the three functions bound by name are loaded at run time.
