@@ -3,7 +3,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -57,7 +59,8 @@ struct ControlDesign {
     Bounds bounds;  // twips, in the client area
 };
 
-// In the order of creation. Plain push buttons: neither is the default, so
+// In the order of creation. List1 does not sort: the platform puts each entry
+// at its place itself, far faster. Plain push buttons: neither is the default, so
 // Enter is nobody's click (the platform's message loop keeps the dialog
 // manager from making one the default). The label takes clicks (SS_NOTIFY) and so also the
 // mouse, for its cursor; the globe lets both pass to the window.
@@ -65,7 +68,7 @@ const ControlDesign kControls[] = {
     {Control::Command2, L"BUTTON", L"Exit", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand2},
     {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
     {Control::List1, L"LISTBOX", L"",
-     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_SORT | LBS_NOINTEGRALHEIGHT,
+     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      WS_EX_CLIENTEDGE, kDesignList1},
     {Control::ImgHomepage, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, 0, kDesignImgHomepage},
     {Control::lblHomepage, L"STATIC", nullptr, SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, kDesignLblHomepage},
@@ -73,6 +76,23 @@ const ControlDesign kControls[] = {
 
 // Tab walks the Tab stops in z-order, which starts as the order of creation.
 const Control kTabOrder[] = {Control::List1, Control::Command1, Control::Command2};
+
+template <typename Handles>
+auto& HandleOf(Handles& handles, Control control) {
+    return handles[static_cast<std::size_t>(control)];
+}
+
+// The top-left corner of a window of this size centred in the work area,
+// kept inside it when the window is larger.
+POINT CentredOnWorkArea(int width, int height) {
+    RECT workArea{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0)) {
+        workArea = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
+    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    return POINT{std::max(left, static_cast<int>(workArea.left)), std::max(top, static_cast<int>(workArea.top))};
+}
 
 Text Widen(const char* ascii) {
     return win32::ToText(std::string(ascii));
@@ -156,9 +176,14 @@ void frmPelnor::Create(HINSTANCE instance) {
     if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
         win32::ThrowLastError("AdjustWindowRectEx");
     }
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Made where it is shown, centred on the screen: moving it afterwards
+    // would cost a round of window messages.
+    const POINT place = CentredOnWorkArea(width, height);
     // WM_NCCREATE stores `this` with the window; see WindowProc.
-    if (!::CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this)) {
+    if (!::CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, place.x, place.y, width, height,
+                           nullptr, nullptr, instance, this)) {
         win32::ThrowLastError("CreateWindowExW");
     }
     platform_.AttachWindow(hwnd_);
@@ -191,6 +216,8 @@ void frmPelnor::CreateFonts() {
     const win32::ScreenScale& scale = platform_.Scale();
     List1Font_ = MakeFont(kList1Font, scale);
     lblHomepageFont_ = MakeFont(kLblHomepageFont, scale);
+    // Measured once: each measurement takes a screen DC from the window server.
+    itemHeight_ = MeasureItemHeight();
 
     // The platform's dialog font: the message font that the user chose.
     NONCLIENTMETRICSW metrics{};
@@ -203,6 +230,8 @@ void frmPelnor::CreateFonts() {
 
 void frmPelnor::CreateControls(HINSTANCE instance) {
     const win32::ScreenScale& scale = platform_.Scale();
+    // Kept as made: finding a control by its ID asks the window server.
+    ControlHandles handles{};
     for (const ControlDesign& design : kControls) {
         const RECT place = scale.ToPixels(design.bounds);
         const wchar_t* caption = design.caption != nullptr ? design.caption : win32::AsWide(strHomepage);
@@ -211,63 +240,69 @@ void frmPelnor::CreateControls(HINSTANCE instance) {
             place.left, place.top, place.right - place.left, place.bottom - place.top, hwnd_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::IdOf(design.control))), instance, nullptr);
         if (control == nullptr) win32::ThrowLastError("CreateWindowExW");
+        HandleOf(handles, design.control) = control;
+        platform_.AttachControl(design.control, control);
     }
 
     for (const Control button : {Control::Command1, Control::Command2}) {
-        ::SendMessageW(::GetDlgItem(hwnd_, win32::IdOf(button)), WM_SETFONT,
-                       reinterpret_cast<WPARAM>(dialogFont_), FALSE);
+        ::SendMessageW(HandleOf(handles, button), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
     }
 
-    List1_ = ::GetDlgItem(hwnd_, win32::kIdList1);
+    List1_ = HandleOf(handles, Control::List1);
     // The list draws its entries itself; the font is set so that it can be
     // asked for, and the rows follow it.
     ::SendMessageW(List1_, WM_SETFONT, reinterpret_cast<WPARAM>(List1Font_.Get()), FALSE);
-    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight(), 0));
-    ::SetWindowLongPtrW(List1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    List1DefaultProc_ =
-        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
+    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
+    // The list is filled before it is shown. Without redraw it neither asks
+    // for a repaint nor recomputes its scroll bar for each entry; Show turns
+    // it back on.
+    ::SendMessageW(List1_, WM_SETREDRAW, FALSE, 0);
 
-    lblHomepage_ = ::GetDlgItem(hwnd_, win32::kIdLblHomepage);
+    lblHomepage_ = HandleOf(handles, Control::lblHomepage);
     ::SendMessageW(lblHomepage_, WM_SETFONT, reinterpret_cast<WPARAM>(lblHomepageFont_.Get()), FALSE);
 
     // At its natural size (cx and cy 0), never stretched to the DPI.
     HANDLE globe = ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_GLOBE), IMAGE_ICON, 0, 0, LR_SHARED);
     if (globe == nullptr) win32::ThrowLastError("LoadImageW(IDI_GLOBE)");
-    ::SendMessageW(::GetDlgItem(hwnd_, win32::kIdImgHomepage), STM_SETICON, reinterpret_cast<WPARAM>(globe), 0);
+    ::SendMessageW(HandleOf(handles, Control::ImgHomepage), STM_SETICON, reinterpret_cast<WPARAM>(globe), 0);
 
-    ArrangeTabOrder();
+    ArrangeTabOrder(handles);
 }
 
-void frmPelnor::ArrangeTabOrder() {
+void frmPelnor::ArrangeTabOrder(const ControlHandles& handles) {
     // The controls were made in their design order, which is not the Tab
     // order; Tab follows the z-order, so the Tab stops go to its top in
-    // Tab order.
+    // Tab order. The z-order is followed here as well, so that a stop that
+    // is already in its place is not moved: every move is a round trip to
+    // the window server.
+    std::array<Control, std::size(kControls)> zOrder{};
+    std::transform(std::begin(kControls), std::end(kControls), zOrder.begin(),
+                   [](const ControlDesign& design) { return design.control; });
     HWND previous = HWND_TOP;
-    for (const Control control : kTabOrder) {
-        HWND window = ::GetDlgItem(hwnd_, win32::IdOf(control));
-        if (!::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
-            win32::ThrowLastError("SetWindowPos");
+    for (std::size_t place = 0; place < std::size(kTabOrder); ++place) {
+        const Control control = kTabOrder[place];
+        HWND window = HandleOf(handles, control);
+        if (zOrder[place] != control) {
+            if (!::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
+                win32::ThrowLastError("SetWindowPos");
+            }
+            const auto from = std::find(zOrder.begin() + static_cast<std::ptrdiff_t>(place), zOrder.end(), control);
+            std::rotate(zOrder.begin() + static_cast<std::ptrdiff_t>(place), from, from + 1);
         }
         previous = window;
     }
 }
 
 void frmPelnor::Show(int showCommand) {
-    RECT window{};
-    RECT workArea{};
-    ::GetWindowRect(hwnd_, &window);
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0)) {
-        workArea = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
-    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
-    ::SetWindowPos(hwnd_, nullptr, std::max(left, static_cast<int>(workArea.left)),
-                   std::max(top, static_cast<int>(workArea.top)), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The first layout, for the size the window is shown at; every later
     // one comes with WM_SIZE.
     FormResize(platform_, false);
+    // Subclassed only now, for the user's clicks and keys: until then every
+    // message of the fill would pass through one more window procedure.
+    ::SetWindowLongPtrW(List1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    List1DefaultProc_ =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
+    ::SendMessageW(List1_, WM_SETREDRAW, TRUE, 0);
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
     ::SetFocus(List1_);
@@ -430,7 +465,7 @@ int frmPelnor::CheckBoxRight(const RECT& item) const {
     return item.left + ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiX(), 96) + CheckBoxSize();
 }
 
-int frmPelnor::ItemHeight() const {
+int frmPelnor::MeasureItemHeight() const {
     TEXTMETRICW metrics{};
     if (HDC screen = ::GetDC(nullptr)) {
         HGDIOBJ previous = ::SelectObject(screen, List1Font_.Get());
@@ -448,7 +483,7 @@ void frmPelnor::ToggleTick(int index) {
 
 void frmPelnor::OnMeasureItem(MEASUREITEMSTRUCT& item) {
     // Sent while List1 is being created, before it has its font.
-    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(ItemHeight());
+    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(itemHeight_);
 }
 
 void frmPelnor::OnDrawItem(const DRAWITEMSTRUCT& item) {

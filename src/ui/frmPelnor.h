@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <array>
 #include <exception>
 
 #include "platform/Platform.h"
+#include "platform/win32/ControlIds.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -21,8 +23,8 @@ public:
 
     // Makes the window with its controls, still hidden.
     void Create(HINSTANCE instance);
-    // Lays the controls out, centres the window on the screen, shows it and
-    // gives the list the focus.
+    // Lays the controls out, shows the window, centred on the screen since
+    // it was made, and gives the list the focus.
     void Show(int showCommand);
 
     Text strAppDir;
@@ -45,8 +47,9 @@ private:
 
     void CreateFonts();
     void CreateControls(HINSTANCE instance);
-    void ArrangeTabOrder();
-    int ItemHeight() const;
+    using ControlHandles = std::array<HWND, win32::kControlCount>;
+    void ArrangeTabOrder(const ControlHandles& handles);
+    int MeasureItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
     void ToggleTick(int index);
@@ -75,6 +78,8 @@ private:
     win32::UniqueFont List1Font_;
     win32::UniqueFont lblHomepageFont_;
     win32::UniqueFont messageFont_;
+    // List1's row height for List1Font_, measured once.
+    int itemHeight_ = 0;
     // The buttons' font: the system's message font, or the stock dialog font
     // when that cannot be made.
     HFONT dialogFont_ = nullptr;

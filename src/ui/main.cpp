@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <objbase.h>
 
 #include <cstdlib>
 #include <exception>
@@ -11,9 +10,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     try {
         pelnor::win32::RestrictDllSearch();
-        // ShellExecute may hand the home-page address to a shell extension,
-        // which needs COM on this thread.
-        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        pelnor::win32::DisableInputMethod();
 
         pelnor::win32::Win32Platform platform;
         pelnor::frmPelnor form(platform);

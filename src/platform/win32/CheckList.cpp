@@ -18,10 +18,15 @@ void SetTicked(HWND list, int index, bool ticked) {
 }
 
 void RedrawEntry(HWND list, int index) {
+    // A hidden list is drawn whole when it is shown; asking the window server
+    // to repaint entry after entry while it is filled costs far more.
+    if (!::IsWindowVisible(list)) return;
     RECT item{};
-    if (::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
-        ::InvalidateRect(list, &item, FALSE);
-    }
+    if (::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR) return;
+    // An entry scrolled out of sight needs nothing.
+    RECT client{};
+    RECT shown{};
+    if (::GetClientRect(list, &client) && ::IntersectRect(&shown, &item, &client)) ::InvalidateRect(list, &shown, FALSE);
 }
 
 }  // namespace pelnor::win32

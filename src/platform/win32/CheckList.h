@@ -13,7 +13,8 @@ namespace pelnor::win32 {
 bool IsTicked(HWND list, int index);
 void SetTicked(HWND list, int index, bool ticked);
 
-// Repaints one entry, for a change that the list does not see itself.
+// Repaints one entry, for a change that the list does not see itself, once
+// the list is shown.
 void RedrawEntry(HWND list, int index);
 
 }  // namespace pelnor::win32

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/Platform.h"
 
 namespace pelnor::win32 {
@@ -13,6 +15,9 @@ enum ControlId : int {
     kIdLblHomepage = 104,
     kIdImgHomepage = 105,
 };
+
+// The number of values of Control, which index per-control tables.
+constexpr std::size_t kControlCount = 5;
 
 constexpr ControlId IdOf(Control control) {
     switch (control) {

@@ -1,6 +1,9 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <objbase.h>
+
 #include <algorithm>
+#include <string_view>
 
 #include "platform/FileMatch.h"
 #include "platform/win32/CheckList.h"
@@ -55,6 +58,31 @@ Text SystemFolderW() {
     return ToText(folder, length);
 }
 
+// One key per entry, compared bytewise, gives the order that CompareStringW
+// with NORM_IGNORECASE gives, at a fraction of the cost per compare. The key
+// is made in `key`, which is kept from call to call.
+std::string_view SortKey(const Text& text, std::string& key) {
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    // Large enough for the key of any file name, so that one call does; a
+    // longer text is measured first.
+    key.resize(std::max<std::size_t>(key.capacity(), 1024));
+    // With LCMAP_SORTKEY the destination is bytes, passed as wide characters.
+    const auto map = [&] {
+        return ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, reinterpret_cast<LPWSTR>(key.data()),
+                              static_cast<int>(key.size()));
+    };
+    int bytes = map();
+    if (bytes == 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        const int needed = ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, nullptr, 0);
+        if (needed > 0) {
+            key.resize(static_cast<std::size_t>(needed));
+            bytes = map();
+        }
+    }
+    if (bytes == 0) ThrowLastError("LCMapStringW");
+    return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
+}
+
 bool IsInputMessage(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
@@ -79,6 +107,43 @@ public:
 
 private:
     Text path_;
+};
+
+// Holds a shown List1's redraw while an entry is replaced. Otherwise the list
+// repaints every entry from there down and redraws its themed scroll bar in
+// full, for the deletion and again for the insertion, though neither the
+// count nor any other entry changes; afterwards the entry alone is repainted,
+// or the whole list if it has scrolled meanwhile. The window's own switch is
+// used (the default WM_SETREDRAW, which hides the window from painting), not
+// the list's: the list, switched on again, redraws the whole scroll bar once
+// more.
+class EntryRedrawPause {
+public:
+    EntryRedrawPause(HWND list, int index)
+        : list_(list), index_(index), paused_(::IsWindowVisible(list) != FALSE),
+          top_(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)) {
+        if (!paused_) return;
+        // The switch drops what is waiting to be painted, so that goes first.
+        ::UpdateWindow(list_);
+        ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
+    }
+    EntryRedrawPause(const EntryRedrawPause&) = delete;
+    EntryRedrawPause& operator=(const EntryRedrawPause&) = delete;
+    ~EntryRedrawPause() {
+        if (!paused_) return;
+        ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
+        if (::SendMessageW(list_, LB_GETTOPINDEX, 0, 0) != top_) {
+            ::InvalidateRect(list_, nullptr, TRUE);
+        } else {
+            RedrawEntry(list_, index_);
+        }
+    }
+
+private:
+    HWND list_;
+    int index_;
+    bool paused_;
+    LRESULT top_;
 };
 
 // The window takes no input while a started program is waited for, like the
@@ -114,6 +179,17 @@ void RestrictDllSearch() {
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"));
     if (setDefaultDllDirectories == nullptr) ThrowLastError("GetProcAddress(SetDefaultDllDirectories)");
     if (!setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) ThrowLastError("SetDefaultDllDirectories");
+}
+
+void DisableInputMethod() noexcept {
+    // Bound by name: imm32 is no import of ours. The module stays loaded for
+    // good, since the setting lives in it.
+    using ImmDisableImeFunction = BOOL(WINAPI*)(DWORD);
+    HMODULE imm32 = ::LoadLibraryExW(L"imm32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (imm32 == nullptr) return;
+    if (const auto disable = As<ImmDisableImeFunction>(::GetProcAddress(imm32, "ImmDisableIME"))) {
+        disable(static_cast<DWORD>(-1));  // every thread of the process
+    }
 }
 
 // --- System services ------------------------------------------------------
@@ -153,7 +229,16 @@ Text Win32Platform::GetApplicationTitle() {
 }
 
 Text Win32Platform::FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) {
+    // The load step asks whether anything matches and then lists from the
+    // start again. The system reads the whole folder at the first call, which
+    // in a large folder takes as long as the listing itself, so a listing
+    // that has not moved on from its first name serves as the new one.
+    if (listingUnmoved_ && listing_ && pattern == listingPattern_ && attributeMask == listingMask_) {
+        return listingFirst_;
+    }
+    listingUnmoved_ = false;
     listing_.Reset();
+    listingPattern_ = pattern;
     listingNamePattern_ = FileNamePart(pattern);
     listingMask_ = attributeMask;
 
@@ -164,10 +249,13 @@ Text Win32Platform::FirstMatchingFile(const Text& pattern, std::uint32_t attribu
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return {};
         ThrowError("FindFirstFileW", code);
     }
-    return ListedName(data);
+    listingFirst_ = ListedName(data);
+    listingUnmoved_ = !listingFirst_.empty();
+    return listingFirst_;
 }
 
 Text Win32Platform::NextMatchingFile() {
+    listingUnmoved_ = false;
     WIN32_FIND_DATAW data;
     if (!AdvanceListing(data)) return {};
     return ListedName(data);
@@ -193,6 +281,8 @@ bool Win32Platform::AdvanceListing(WIN32_FIND_DATAW& data) {
 }
 
 void Win32Platform::CopyFileTo(const Text& source, const Text& destination) {
+    // A folder may change from here on: the next listing reads it afresh.
+    listingUnmoved_ = false;
     // The copy is made under a unique name beside the destination and then
     // renamed: a failed copy (a full disk) never leaves a partial file under
     // the destination's name, and the rename never replaces a file.
@@ -209,6 +299,7 @@ void Win32Platform::CopyFileTo(const Text& source, const Text& destination) {
 }
 
 ProgramId Win32Platform::StartProgram(const Text& commandLine, int showState) {
+    listingUnmoved_ = false;  // the program may change a folder too
     // Under Wine a child would otherwise write to the Unix stdout of this
     // program and hold a pipe on it open. The NUL handles are the only
     // inheritable handles this program opens, so inheriting passes nothing
@@ -314,8 +405,23 @@ std::uint32_t Win32Platform::GetSystemDirectoryA(Text& buffer, std::uint32_t siz
     return count;
 }
 
+void Win32Platform::InitialiseCom() {
+    if (comInitialised_) return;
+    comInitialised_ = true;
+    // ShellExecute may hand the address to a shell extension, which needs COM
+    // on this thread. It mostly does without, so a failure here is no reason
+    // not to try.
+    ole32_.Reset(::LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!ole32_) return;
+    using CoInitializeExFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+    if (const auto coInitializeEx = As<CoInitializeExFunction>(::GetProcAddress(ole32_.Get(), "CoInitializeEx"))) {
+        coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    }
+}
+
 std::intptr_t Win32Platform::ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
                                            const Text& parameters, const Text& directory, int showCommand) {
+    InitialiseCom();
     if (shellExecuteA_ == nullptr) shellExecuteA_ = Bind(shell32_, L"shell32.dll", "ShellExecuteA");
     using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     // Empty texts go in as "" rather than NULL, as the callers ask.
@@ -326,6 +432,12 @@ std::intptr_t Win32Platform::ShellExecuteA(std::uintptr_t window, const Text& op
 }
 
 // --- Window runtime -------------------------------------------------------
+
+void Win32Platform::AttachWindow(HWND window) noexcept {
+    window_ = window;
+    controls_.fill(nullptr);
+    entryKeys_.Clear();
+}
 
 void Win32Platform::Dispatch(MSG& message) {
     if (MoveFocusOnTab(message)) return;
@@ -378,16 +490,25 @@ HWND Win32Platform::RequireWindow(const char* operation) const {
     return window_;
 }
 
-HWND Win32Platform::ControlWindow(Control control) const {
-    HWND child = ::GetDlgItem(RequireWindow("GetDlgItem"), IdOf(control));
+HWND Win32Platform::ControlWindow(Control control) {
+    // The controls live as long as the window, so a handle found once stays good.
+    HWND& child = controls_[static_cast<std::size_t>(control)];
+    if (child != nullptr) return child;
+    child = ::GetDlgItem(RequireWindow("GetDlgItem"), IdOf(control));
     if (child == nullptr) ThrowLastError("GetDlgItem");
     return child;
 }
 
 void Win32Platform::AddEntry(const Text& text) {
-    const LRESULT index = ::SendMessageW(List1(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AsWide(text)));
-    if (index == LB_ERRSPACE) ThrowError("LB_ADDSTRING", ERROR_NOT_ENOUGH_MEMORY);
-    if (index == LB_ERR) ThrowError("LB_ADDSTRING", ERROR_INVALID_PARAMETER);
+    HWND list = List1();
+    const std::string_view key = SortKey(text, sortKeyBuffer_);
+    const std::size_t place = entryKeys_.PlaceOf(key);
+    // LB_INSERTSTRING puts the entry at the index given, without sorting.
+    const LRESULT index =
+        ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(place), reinterpret_cast<LPARAM>(AsWide(text)));
+    if (index == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
+    if (index == LB_ERR) ThrowError("LB_INSERTSTRING", ERROR_INVALID_PARAMETER);
+    entryKeys_.Insert(place, key);
 }
 
 std::int16_t Win32Platform::GetEntryCount() {
@@ -409,17 +530,23 @@ Text Win32Platform::GetEntryText(std::int16_t index) {
 
 void Win32Platform::SetEntryText(std::int16_t index, const Text& text) {
     HWND list = List1();
+    const std::string_view key = SortKey(text, sortKeyBuffer_);
     const bool ticked = IsTicked(list, index);
     const bool selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index;
-    if (::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
-        ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+    {
+        const EntryRedrawPause pause(list, index);
+        if (::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
+            ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+        }
+        // LB_INSERTSTRING puts the entry at the index given, without sorting.
+        const LRESULT inserted =
+            ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
+        if (inserted == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
+        if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", ERROR_INVALID_INDEX);
+        entryKeys_.Replace(static_cast<std::size_t>(index), key);
+        SetTicked(list, index, ticked);
     }
-    // LB_INSERTSTRING puts the entry at the index given, without sorting.
-    const LRESULT inserted =
-        ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
-    if (inserted == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
-    if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", ERROR_INVALID_INDEX);
-    SetTicked(list, index, ticked);
+    // Once the list paints again: selecting may scroll it.
     if (selected) ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
@@ -461,21 +588,30 @@ float Win32Platform::GetWindowHeight() {
     return scale_.FromPixelsY(rect.bottom - rect.top);
 }
 
-Bounds Win32Platform::GetControlBounds(Control control) {
-    HWND child = ControlWindow(control);
+RECT Win32Platform::ControlRect(HWND child) const {
     RECT rect{};
     if (!::GetWindowRect(child, &rect)) ThrowLastError("GetWindowRect");
     ::MapWindowPoints(HWND_DESKTOP, window_, reinterpret_cast<POINT*>(&rect), 2);
-    return scale_.FromPixels(rect);
+    return rect;
+}
+
+Bounds Win32Platform::GetControlBounds(Control control) {
+    return scale_.FromPixels(ControlRect(ControlWindow(control)));
 }
 
 void Win32Platform::SetControlBounds(Control control, const Bounds& bounds) {
     HWND child = ControlWindow(control);
-    const RECT rect = scale_.ToPixels(bounds);
+    RECT rect = scale_.ToPixels(bounds);
     // A negative size shrinks the control to nothing rather than failing.
-    const int width = std::max(0, static_cast<int>(rect.right - rect.left));
-    const int height = std::max(0, static_cast<int>(rect.bottom - rect.top));
-    if (!::MoveWindow(child, rect.left, rect.top, width, height, TRUE)) ThrowLastError("MoveWindow");
+    rect.right = std::max(rect.left, rect.right);
+    rect.bottom = std::max(rect.top, rect.bottom);
+    // The first layout mostly finds the controls where they were made; a
+    // move is a round trip to the window server even when nothing changes.
+    const RECT current = ControlRect(child);
+    if (::EqualRect(&rect, &current)) return;
+    if (!::MoveWindow(child, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE)) {
+        ThrowLastError("MoveWindow");
+    }
 }
 
 void Win32Platform::UnloadWindow() {

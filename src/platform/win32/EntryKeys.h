@@ -1,0 +1,67 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelnor::win32 {
+
+// The sort key of every entry of List1, in list order. The list keeps no
+// order of its own: a sort key is a byte string that compares as its text
+// does with letter case ignored, so finding an entry's place costs a few
+// byte compares instead of a locale-aware string compare at every step.
+// The keys lie end to end in one buffer, so that an insertion moves only a
+// small record for each later entry.
+class EntryKeys {
+public:
+    // Where an entry with this key belongs: after every key not greater than
+    // it, so that entries that compare equal stay in the order they came.
+    std::size_t PlaceOf(std::string_view key) const {
+        // string_view compares bytes as unsigned char, as sort keys are meant to be.
+        const auto place = std::upper_bound(spans_.begin(), spans_.end(), key,
+                                            [this](std::string_view wanted, const Span& span) {
+                                                return wanted < KeyOf(span);
+                                            });
+        return static_cast<std::size_t>(std::distance(spans_.begin(), place));
+    }
+
+    void Insert(std::size_t index, std::string_view key) {
+        const Span span = Append(key);
+        spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(index), span);
+    }
+
+    // A changed text gets its new key at the same index, never a new place.
+    // The old bytes stay behind unused: an entry's text changes once at most,
+    // when the registration run marks it.
+    void Replace(std::size_t index, std::string_view key) { spans_.at(index) = Append(key); }
+
+    void Clear() noexcept {
+        bytes_.clear();
+        spans_.clear();
+    }
+
+private:
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
+    std::string_view KeyOf(const Span& span) const noexcept {
+        return std::string_view(bytes_).substr(span.offset, span.length);
+    }
+
+    Span Append(std::string_view key) {
+        const Span span{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(key.size())};
+        bytes_.append(key);
+        return span;
+    }
+
+    std::string bytes_;
+    std::vector<Span> spans_;
+};
+
+}  // namespace pelnor::win32
