@@ -167,9 +167,7 @@ void frmPelnor::Create(HINSTANCE instance) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     if (!::RegisterClassExW(&windowClass)) win32::ThrowLastError("RegisterClassExW");
-    handCursor_ = static_cast<HCURSOR>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDC_HAND_POINTER), IMAGE_CURSOR, 0, 0, LR_SHARED));
-    if (handCursor_ == nullptr) win32::ThrowLastError("LoadImageW(IDC_HAND_POINTER)");
+    instance_ = instance;
 
     const win32::ScreenScale& scale = platform_.Scale();
     RECT frame{0, 0, scale.ToPixelsX(kClientWidth), scale.ToPixelsY(kClientHeight)};
@@ -445,6 +443,13 @@ void frmPelnor::OnCommand(int id, int code) {
 
 bool frmPelnor::OnSetCursor(HWND over, int hitTest) {
     if (over != lblHomepage_ || hitTest != HTCLIENT) return false;
+    // Loaded when first shown rather than at start-up, which every image
+    // loaded costs a few round trips to the window server.
+    if (handCursor_ == nullptr) {
+        handCursor_ = static_cast<HCURSOR>(
+            ::LoadImageW(instance_, MAKEINTRESOURCEW(IDC_HAND_POINTER), IMAGE_CURSOR, 0, 0, LR_SHARED));
+        if (handCursor_ == nullptr) win32::ThrowLastError("LoadImageW(IDC_HAND_POINTER)");
+    }
     ::SetCursor(handCursor_);
     return true;
 }

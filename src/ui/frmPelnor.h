@@ -71,6 +71,7 @@ private:
     WNDPROC List1DefaultProc_ = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
+    HINSTANCE instance_ = nullptr;
     // Loaded shared from the program file; the system frees it.
     HCURSOR handCursor_ = nullptr;
 
