@@ -301,7 +301,15 @@ void frmPelnor::Show(int showCommand) {
     List1DefaultProc_ =
         reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
     ::SendMessageW(List1_, WM_SETREDRAW, TRUE, 0);
-    ::ShowWindow(hwnd_, showCommand);
+    if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
+        // Shown unpainted, then painted in one pass: under Wine, what is
+        // painted while the window is being shown goes a slow way, at several
+        // times the cost for every control.
+        ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    } else {
+        ::ShowWindow(hwnd_, showCommand);
+    }
     ::UpdateWindow(hwnd_);
     ::SetFocus(List1_);
 }
