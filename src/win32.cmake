@@ -33,7 +33,7 @@ if(MINGW)
 endif()
 # Only DLLs that Windows always loads from the system folder are imported;
 # comctl32 and the three functions bound by name are loaded at run time.
-target_link_libraries(Pelnor PRIVATE pelnor_logic user32 gdi32 ole32)
+target_link_libraries(Pelnor PRIVATE pelnor_logic user32 gdi32)
 set_target_properties(Pelnor PROPERTIES
   OUTPUT_NAME Pelnor
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
