@@ -88,14 +88,14 @@ size_of() {  # TYPE NAME: the size wrestool lists
 # Checks a group's entries against "SIZE:BITS" words, one per image, and sets
 # IMAGE_IDS to the IDs the entries name.
 expect_icon_group() {  # WHAT NAME SIZE:BITS...
-  local what=$1 name=$2 i=0 entry spec size bits
+  local what=$1 name=$2 i=0 entry wanted size bits
   shift 2
   IMAGE_IDS=()
   if ! load 14 "$name"; then fail "$what: icon group $name missing"; return; fi
   expect_field "$what directory type" u16 2 1
   expect_field "$what image count" u16 4 $#
-  for spec in "$@"; do
-    size=${spec%%:*} bits=${spec##*:} entry=$((6 + 14 * i))
+  for wanted in "$@"; do
+    size=${wanted%%:*} bits=${wanted##*:} entry=$((6 + 14 * i))
     expect_field "$what entry $i width" u8 "$entry" "$size"
     expect_field "$what entry $i height" u8 $((entry + 1)) "$size"
     expect_field "$what entry $i colour count" u8 $((entry + 2)) 0
