@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "registration/Decimal.h"
 #include "registration/Startup.h"
 
 namespace pelnor {
@@ -16,14 +17,9 @@ const Text kAllRegistered = u"All selected OCX Components were Registered succes
 const Text kDoneMark = u"\t Done";
 const Text kFailedMark = u"\t Failed";
 
-Text ToText(std::uint64_t number) {
-    const std::string digits = std::to_string(number);
-    return Text(digits.begin(), digits.end());
-}
-
 Text Describe(const PlatformError& error) {
     if (!error.Message().empty()) return error.Message();
-    return u"error " + ToText(error.Code());
+    return u"error " + DecimalText(error.Code());
 }
 
 // Runs one step of the run; a failing step is passed over, and its error is
@@ -95,7 +91,7 @@ void Run::Collect(const RunningServer& server) {
     if (const auto error = Try([&] { exitCode = platform_.WaitForProgram(server.program, kServerTimeoutMs); })) {
         Fail(outcome, u"its registration server could not be followed: " + Describe(*error));
     } else if (!exitCode) {
-        Fail(outcome, u"its registration server did not end within " + ToText(kServerTimeoutMs / 1000) + u" seconds");
+        Fail(outcome, u"its registration server did not end within " + DecimalText(kServerTimeoutMs / 1000) + u" seconds");
     } else if (*exitCode != 0) {
         Fail(outcome, DescribeServerExitCode(*exitCode));
     }
@@ -170,11 +166,11 @@ Text Run::Report() const {
     for (const auto& outcome : outcomes_) {
         if (!outcome.failure) continue;
         ++failed;
-        const Text name = outcome.name.empty() ? u"(entry " + ToText(outcome.position + 1u) + u")" : outcome.name;
+        const Text name = outcome.name.empty() ? u"(entry " + DecimalText(outcome.position + 1u) + u")" : outcome.name;
         lines += u"\n" + name + u": " + *outcome.failure;
     }
     if (failed == 0) return {};
-    return ToText(failed) + u" of " + ToText(outcomes_.size()) + u" selected OCX Components could not be registered:" +
+    return DecimalText(failed) + u" of " + DecimalText(outcomes_.size()) + u" selected OCX Components could not be registered:" +
            lines;
 }
 
@@ -200,7 +196,7 @@ Text RegistrationCommandLine(const Text& strSysDir, const Text& name) {
 }
 
 Text DescribeServerExitCode(std::uint32_t exitCode) {
-    const Text code = u" (exit code " + ToText(exitCode) + u")";
+    const Text code = u" (exit code " + DecimalText(exitCode) + u")";
     switch (exitCode) {
         case 1: return u"the registration server rejected its arguments" + code;
         case 2: return u"the registration server could not initialise OLE" + code;

@@ -1,6 +1,6 @@
 #include "registration/Startup.h"
 
-#include <string>
+#include "registration/Decimal.h"
 
 namespace pelnor {
 
@@ -21,11 +21,6 @@ Text SystemFolder(Platform& platform) {
     // The count is in ANSI bytes; a multi-byte path converts to fewer characters.
     const auto end = buffer.find(u'\0');
     return buffer.substr(0, end == Text::npos ? count : (end < count ? end : count));
-}
-
-Text ToText(std::int32_t number) {
-    const std::string digits = std::to_string(number);
-    return Text(digits.begin(), digits.end());
 }
 
 }  // namespace
@@ -66,8 +61,8 @@ void FormLoad(Platform& platform, Text& strAppDir, Text& strSysDir) {
         if (++found <= kMaxEntries) platform.AddEntry(name);
     }
     if (found > kMaxEntries) {
-        platform.ShowMessageBox(u"The folder holds " + ToText(found) + u" OCX Components, more than the " +
-                                    ToText(kMaxEntries) + u" that one list can hold. Nothing was registered.",
+        platform.ShowMessageBox(u"The folder holds " + DecimalText(static_cast<std::uint64_t>(found)) + u" OCX Components, more than the " +
+                                    DecimalText(kMaxEntries) + u" that one list can hold. Nothing was registered.",
                                 kIconStop, platform.GetApplicationTitle());
         platform.EndProgram(kExitRefused);
     }
