@@ -58,7 +58,8 @@ private:
     Text EntryText(Outcome& outcome);
     void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
-    void Collect(const RunningServer& server);
+    // Waits for the server started first of those still running.
+    void CollectOldest();
     Text Report() const;
 
     Platform& platform_;
@@ -85,7 +86,9 @@ void Run::Mark(Outcome& outcome) {
     });
 }
 
-void Run::Collect(const RunningServer& server) {
+void Run::CollectOldest() {
+    const RunningServer server = running_.front();
+    running_.pop_front();
     Outcome& outcome = outcomes_[server.outcome];
     std::optional<std::uint32_t> exitCode;
     if (const auto error = Try([&] { exitCode = platform_.WaitForProgram(server.program, kServerTimeoutMs); })) {
@@ -134,11 +137,7 @@ void Run::Walk() {
             }
         }
 
-        if (running_.size() >= kMaxRunningServers) {
-            const RunningServer oldest = running_.front();
-            running_.pop_front();
-            Collect(oldest);
-        }
+        if (running_.size() >= kMaxRunningServers) CollectOldest();
         ProgramId program = 0;
         if (const auto error = Try([&] {
                 program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
@@ -153,11 +152,7 @@ void Run::Walk() {
         // when their server ends.
         if (outcomes_[index].failure) Mark(outcomes_[index]);
     }
-    while (!running_.empty()) {
-        const RunningServer oldest = running_.front();
-        running_.pop_front();
-        Collect(oldest);
-    }
+    while (!running_.empty()) CollectOldest();
 }
 
 Text Run::Report() const {
