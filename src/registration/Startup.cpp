@@ -1,5 +1,7 @@
 #include "registration/Startup.h"
 
+#include <algorithm>
+
 #include "registration/Decimal.h"
 
 namespace pelnor {
@@ -19,8 +21,7 @@ Text SystemFolder(Platform& platform) {
     const std::uint32_t count = platform.GetSystemDirectoryA(buffer, kBufferSize);
     if (count == 0 || count >= kBufferSize) return {};
     // The count is in ANSI bytes; a multi-byte path converts to fewer characters.
-    const auto end = buffer.find(u'\0');
-    return buffer.substr(0, end == Text::npos ? count : (end < count ? end : count));
+    return buffer.substr(0, std::min<std::size_t>(count, buffer.find(u'\0')));
 }
 
 }  // namespace
