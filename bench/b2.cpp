@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
-#include "platform/win32/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "platform/win32/UniqueHandle.h"
 #include "registration/RegistrationRun.h"
 
@@ -69,7 +69,7 @@ void RegisterAll() {
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == pelnor::win32::kIdCommand1 && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == pelnor::kIdCommand1 && HIWORD(wParam) == BN_CLICKED) {
             RegisterAll();
             MessageBoxW(window, L"All servers have ended.", L"B2", MB_OK | MB_ICONINFORMATION);
             DestroyWindow(window);
@@ -96,6 +96,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
     if (!window) return 3;
     CreateWindowExW(0, L"BUTTON", L"Register OCX", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 16, 16, 160, 32, window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(pelnor::win32::kIdCommand1)), instance, nullptr);
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(pelnor::kIdCommand1)), instance, nullptr);
     return pelnor::bench::ShowAndRun(window, showCommand);
 }

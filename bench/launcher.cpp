@@ -22,7 +22,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/win32/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace {
@@ -120,7 +120,7 @@ std::wstring BoxText(HWND box) {
 
 // The entry count of List1, whichever list control it is; -1 while unknown.
 long EntryCount(HWND main) {
-    HWND list = GetDlgItem(main, pelnor::win32::kIdList1);
+    HWND list = GetDlgItem(main, pelnor::kIdList1);
     if (!list) return -1;
     const UINT message = HasClass(list, L"SysListView32") ? 0x1004u /* LVM_GETITEMCOUNT */ : LB_GETCOUNT;
     DWORD_PTR count = 0;
@@ -272,7 +272,7 @@ int Register(const std::wstring& exe, const wchar_t* mainClass, long entries) {
     if (!Start(exe, target)) return Fail("CreateProcessW");
     HWND main = WaitUntilReady(target, startClock, mainClass, entries);
     if (!main) return 1;
-    HWND button = GetDlgItem(main, pelnor::win32::kIdCommand1);
+    HWND button = GetDlgItem(main, pelnor::kIdCommand1);
     if (!button) return Fail("no Command1");
     // Posted, not sent: the click runs until the modal box, which would block a sender.
     const Clock runClock;

@@ -2,10 +2,16 @@
 add_executable(Pelnor WIN32
   ui/main.cpp
   ui/frmPelnor.cpp
-  platform/win32/CheckList.cpp
+  ui/CheckList.cpp
+  ui/Failure.cpp
+  ui/MessagePump.cpp
+  platform/win32/BoundFunctions.cpp
+  platform/win32/Files.cpp
+  platform/win32/Processes.cpp
   platform/win32/ScreenScale.cpp
   platform/win32/Win32Error.cpp
   platform/win32/Win32Platform.cpp
+  platform/win32/WindowGeometry.cpp
 )
 
 # --- Resources (icon group, manifest, version block) ------------------------

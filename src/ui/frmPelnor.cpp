@@ -1,29 +1,24 @@
 #include "ui/frmPelnor.h"
 
-#include <windowsx.h>
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <iterator>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
-#include "platform/win32/CheckList.h"
-#include "platform/win32/ControlIds.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "registration/RegistrationRun.h"
 #include "ui/Commands.h"
 #include "ui/Homepage.h"
 #include "ui/Layout.h"
+#include "ui/MessagePump.h"
 #include "ui/resources/ResourceIds.h"
 
 namespace pelnor {
 
 namespace {
 
-using win32::AsWide;
 
 const wchar_t kWindowClass[] = L"frmPelnor";
 const wchar_t kCaption[] = L"Pelnor";
@@ -31,10 +26,7 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr float kClientWidth = 7140;
 constexpr float kClientHeight = 4425;
-constexpr UINT kExitFailure = 1;
 
-constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
 constexpr COLORREF kLinkText = RGB(0x00, 0x00, 0xFF);
 
 struct FontDesign {
@@ -44,11 +36,6 @@ struct FontDesign {
 };
 const FontDesign kList1Font{L"MS Sans Serif", 9.75f, false};
 const FontDesign kLblHomepageFont{L"MS Sans Serif", 8.25f, true};
-
-// Sizes of the check box drawn in front of each entry, in pixels at 96 DPI.
-constexpr int kCheckBoxSize96 = 13;
-constexpr int kCheckBoxMargin96 = 2;
-constexpr int kTextGap96 = 4;
 
 struct ControlDesign {
     Control control;
@@ -94,59 +81,30 @@ POINT CentredOnWorkArea(int width, int height) {
     return POINT{std::max(left, static_cast<int>(workArea.left)), std::max(top, static_cast<int>(workArea.top))};
 }
 
-Text Widen(const char* ascii) {
-    return win32::ToText(std::string(ascii));
-}
-
 }  // namespace
 
-void ReportFailure(const std::exception& failure, HWND owner) noexcept {
-    try {
-        Text text = Widen(failure.what());
-        if (const auto* platformError = dynamic_cast<const PlatformError*>(&failure)) {
-            if (!platformError->Message().empty()) text += u"\n\n" + platformError->Message();
-        }
-        ::MessageBoxW(owner, AsWide(text), kCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
-    } catch (...) {
-        ::MessageBoxW(owner, L"Pelnor has to stop after an error.", kCaption, MB_OK | MB_ICONHAND);
-    }
-}
-
-frmPelnor::frmPelnor(win32::Win32Platform& platform) : strHomepage(kHomepage), platform_(platform) {}
+frmPelnor::frmPelnor(Platform& platform) : strHomepage(kHomepage), platform_(platform) {}
 
 frmPelnor::~frmPelnor() {
     if (hwnd_ == nullptr) return;
     // Start-up failed with the window still there. It goes without running
     // this object's handlers, and without the WM_QUIT of WM_DESTROY that
     // would close the failure report at once.
-    if (List1_ != nullptr && List1DefaultProc_ != nullptr) {
-        ::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1DefaultProc_));
-    }
+    List1_.Release();
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    platform_.AttachWindow(nullptr);
-    ::DestroyWindow(hwnd_);
+    HWND window = std::exchange(hwnd_, nullptr);
+    List1_.Forget();
+    ::DestroyWindow(window);
 }
 
-template <typename Handler>
-LRESULT frmPelnor::Guarded(Handler&& handler) noexcept {
-    try {
-        return handler();
-    } catch (const std::exception& failure) {
-        EndAfterFailure(failure);
-    } catch (...) {
-        EndAfterFailure(std::runtime_error("Unexpected error"));
-    }
+HWND frmPelnor::ControlWindow(Control control) const {
+    HWND child = controls_[static_cast<std::size_t>(control)];
+    if (child == nullptr) win32::ThrowError("ControlWindow", ERROR_INVALID_WINDOW_HANDLE);
+    return child;
 }
 
-void frmPelnor::EndAfterFailure(const std::exception& failure) noexcept {
-    // A handler that fails again while the report is open must not stack up
-    // further reports.
-    static bool reporting = false;
-    if (!reporting) {
-        reporting = true;
-        ReportFailure(failure, hwnd_ != nullptr && ::IsWindowVisible(hwnd_) ? hwnd_ : nullptr);
-    }
-    ::ExitProcess(kExitFailure);
+bool frmPelnor::PumpMessages(bool dropInput) {
+    return pelnor::PumpMessages(*this, dropInput);
 }
 
 // --- Creation and showing -------------------------------------------------
@@ -169,8 +127,7 @@ void frmPelnor::Create(HINSTANCE instance) {
     if (!::RegisterClassExW(&windowClass)) win32::ThrowLastError("RegisterClassExW");
     instance_ = instance;
 
-    const win32::ScreenScale& scale = platform_.Scale();
-    RECT frame{0, 0, scale.ToPixelsX(kClientWidth), scale.ToPixelsY(kClientHeight)};
+    RECT frame{0, 0, scale_.ToPixelsX(kClientWidth), scale_.ToPixelsY(kClientHeight)};
     if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
         win32::ThrowLastError("AdjustWindowRectEx");
     }
@@ -184,7 +141,6 @@ void frmPelnor::Create(HINSTANCE instance) {
                            nullptr, nullptr, instance, this)) {
         win32::ThrowLastError("CreateWindowExW");
     }
-    platform_.AttachWindow(hwnd_);
     CreateFonts();
     CreateControls(instance);
 }
@@ -211,11 +167,9 @@ win32::UniqueFont MakeFont(const FontDesign& design, const win32::ScreenScale& s
 }  // namespace
 
 void frmPelnor::CreateFonts() {
-    const win32::ScreenScale& scale = platform_.Scale();
-    List1Font_ = MakeFont(kList1Font, scale);
-    lblHomepageFont_ = MakeFont(kLblHomepageFont, scale);
-    // Measured once: each measurement takes a screen DC from the window server.
-    itemHeight_ = MeasureItemHeight();
+    List1Font_ = MakeFont(kList1Font, scale_);
+    lblHomepageFont_ = MakeFont(kLblHomepageFont, scale_);
+    List1_.SetFont(List1Font_.Get());
 
     // The platform's dialog font: the message font that the user chose.
     NONCLIENTMETRICSW metrics{};
@@ -227,47 +181,35 @@ void frmPelnor::CreateFonts() {
 }
 
 void frmPelnor::CreateControls(HINSTANCE instance) {
-    const win32::ScreenScale& scale = platform_.Scale();
-    // Kept as made: finding a control by its ID asks the window server.
-    ControlHandles handles{};
     for (const ControlDesign& design : kControls) {
-        const RECT place = scale.ToPixels(design.bounds);
+        const RECT place = scale_.ToPixels(design.bounds);
         const wchar_t* caption = design.caption != nullptr ? design.caption : win32::AsWide(strHomepage);
         HWND control = ::CreateWindowExW(
             design.exStyle, design.windowClass, caption, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | design.style,
             place.left, place.top, place.right - place.left, place.bottom - place.top, hwnd_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::IdOf(design.control))), instance, nullptr);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(design.control))), instance, nullptr);
         if (control == nullptr) win32::ThrowLastError("CreateWindowExW");
-        HandleOf(handles, design.control) = control;
-        platform_.AttachControl(design.control, control);
+        HandleOf(controls_, design.control) = control;
     }
 
     for (const Control button : {Control::Command1, Control::Command2}) {
-        ::SendMessageW(HandleOf(handles, button), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
+        ::SendMessageW(HandleOf(controls_, button), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
     }
 
-    List1_ = HandleOf(handles, Control::List1);
-    // The list draws its entries itself; the font is set so that it can be
-    // asked for, and the rows follow it.
-    ::SendMessageW(List1_, WM_SETFONT, reinterpret_cast<WPARAM>(List1Font_.Get()), FALSE);
-    ::SendMessageW(List1_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
-    // The list is filled before it is shown. Without redraw it neither asks
-    // for a repaint nor recomputes its scroll bar for each entry; Show turns
-    // it back on.
-    ::SendMessageW(List1_, WM_SETREDRAW, FALSE, 0);
+    List1_.Attach(HandleOf(controls_, Control::List1));
 
-    lblHomepage_ = HandleOf(handles, Control::lblHomepage);
+    lblHomepage_ = HandleOf(controls_, Control::lblHomepage);
     ::SendMessageW(lblHomepage_, WM_SETFONT, reinterpret_cast<WPARAM>(lblHomepageFont_.Get()), FALSE);
 
     // At its natural size (cx and cy 0), never stretched to the DPI.
     HANDLE globe = ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_GLOBE), IMAGE_ICON, 0, 0, LR_SHARED);
     if (globe == nullptr) win32::ThrowLastError("LoadImageW(IDI_GLOBE)");
-    ::SendMessageW(HandleOf(handles, Control::ImgHomepage), STM_SETICON, reinterpret_cast<WPARAM>(globe), 0);
+    ::SendMessageW(HandleOf(controls_, Control::ImgHomepage), STM_SETICON, reinterpret_cast<WPARAM>(globe), 0);
 
-    ArrangeTabOrder(handles);
+    ArrangeTabOrder();
 }
 
-void frmPelnor::ArrangeTabOrder(const ControlHandles& handles) {
+void frmPelnor::ArrangeTabOrder() {
     // The controls were made in their design order, which is not the Tab
     // order; Tab follows the z-order, so the Tab stops go to its top in
     // Tab order. The z-order is followed here as well, so that a stop that
@@ -279,7 +221,7 @@ void frmPelnor::ArrangeTabOrder(const ControlHandles& handles) {
     HWND previous = HWND_TOP;
     for (std::size_t place = 0; place < std::size(kTabOrder); ++place) {
         const Control control = kTabOrder[place];
-        HWND window = HandleOf(handles, control);
+        HWND window = HandleOf(controls_, control);
         if (zOrder[place] != control) {
             if (!::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
                 win32::ThrowLastError("SetWindowPos");
@@ -295,12 +237,7 @@ void frmPelnor::Show(int showCommand) {
     // The first layout, for the size the window is shown at; every later
     // one comes with WM_SIZE.
     FormResize(platform_, false);
-    // Subclassed only now, for the user's clicks and keys: until then every
-    // message of the fill would pass through one more window procedure.
-    ::SetWindowLongPtrW(List1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    List1DefaultProc_ =
-        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(List1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(List1Proc)));
-    ::SendMessageW(List1_, WM_SETREDRAW, TRUE, 0);
+    List1_.TakeInput();
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
         // Shown unpainted, then painted in one pass: under Wine, what is
         // painted while the window is being shown goes a slow way, at several
@@ -311,7 +248,7 @@ void frmPelnor::Show(int showCommand) {
         ::ShowWindow(hwnd_, showCommand);
     }
     ::UpdateWindow(hwnd_);
-    ::SetFocus(List1_);
+    ::SetFocus(List1_.Handle());
 }
 
 // --- Message dispatch -----------------------------------------------------
@@ -326,11 +263,12 @@ LRESULT CALLBACK frmPelnor::WindowProc(HWND window, UINT message, WPARAM wParam,
         self = reinterpret_cast<frmPelnor*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-    const LRESULT result = self->Guarded([&] { return self->HandleMessage(message, wParam, lParam); });
+    const LRESULT result = Guarded(window, [&] { return self->HandleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
-        self->List1_ = nullptr;
+        self->controls_.fill(nullptr);
+        self->List1_.Forget();
         self->lblHomepage_ = nullptr;
     }
     return result;
@@ -342,7 +280,7 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnActivate(LOWORD(wParam));
             return 0;
         case WM_SETFOCUS:
-            ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_);
+            ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_.Handle());
             return 0;
         case WM_SIZE:
             OnSize(static_cast<UINT>(wParam));
@@ -361,7 +299,7 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
         case WM_CTLCOLORLISTBOX:
-            return OnCtlColorListBox(reinterpret_cast<HDC>(wParam));
+            return List1_.OnCtlColor(reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_DESTROY:
@@ -372,48 +310,6 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CALLBACK frmPelnor::List1Proc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<frmPelnor*>(::GetWindowLongPtrW(list, GWLP_USERDATA));
-    return self->Guarded([&] { return self->HandleList1Message(message, wParam, lParam); });
-}
-
-LRESULT frmPelnor::HandleList1Message(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: {
-            // The list selects the entry first; a click on its box also
-            // toggles it, a double click twice.
-            const LRESULT result = ::CallWindowProcW(List1DefaultProc_, List1_, message, wParam, lParam);
-            const LRESULT hit = ::SendMessageW(List1_, LB_ITEMFROMPOINT, 0, lParam);
-            if (HIWORD(hit) == 0) {
-                const int index = LOWORD(hit);
-                RECT item{};
-                if (::SendMessageW(List1_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
-                    GET_X_LPARAM(lParam) < CheckBoxRight(item)) {
-                    ToggleTick(index);
-                }
-            }
-            return result;
-        }
-        case WM_KEYDOWN:
-            if (wParam == VK_SPACE) {
-                const LRESULT caret = ::SendMessageW(List1_, LB_GETCARETINDEX, 0, 0);
-                if (caret != LB_ERR && caret < ::SendMessageW(List1_, LB_GETCOUNT, 0, 0)) {
-                    ToggleTick(static_cast<int>(caret));
-                }
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            // Otherwise the list would look for an entry starting with a blank.
-            if (wParam == L' ') return 0;
-            break;
-        default:
-            break;
-    }
-    return ::CallWindowProcW(List1DefaultProc_, List1_, message, wParam, lParam);
-}
-
 // --- Handlers -------------------------------------------------------------
 
 void frmPelnor::OnActivate(WORD state) {
@@ -421,26 +317,26 @@ void frmPelnor::OnActivate(WORD state) {
         HWND focus = ::GetFocus();
         if (focus != nullptr && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
     } else {
-        ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_);
+        ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : List1_.Handle());
     }
 }
 
 void frmPelnor::OnSize(UINT state) {
     // The first WM_SIZE comes while the window is being made, before its
     // controls exist.
-    if (List1_ == nullptr) return;
+    if (List1_.Handle() == nullptr) return;
     FormResize(platform_, state == SIZE_MINIMIZED);
 }
 
 void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
-        case win32::kIdCommand1:
+        case kIdCommand1:
             if (code == BN_CLICKED) Command1Click(platform_, strAppDir, strSysDir);
             break;
-        case win32::kIdCommand2:
+        case kIdCommand2:
             if (code == BN_CLICKED) Command2Click(platform_);
             break;
-        case win32::kIdLblHomepage:
+        case kIdLblHomepage:
             // The second click of a double click is a click too.
             if (code == STN_CLICKED || code == STN_DBLCLK) lblHomepageClick(platform_, strHomepage);
             break;
@@ -463,89 +359,18 @@ bool frmPelnor::OnSetCursor(HWND over, int hitTest) {
 }
 
 void frmPelnor::OnDestroy() {
-    platform_.AttachWindow(nullptr);
     // Closing the only window ends the program.
     ::PostQuitMessage(0);
 }
 
-// --- List1's check boxes --------------------------------------------------
-
-int frmPelnor::CheckBoxSize() const {
-    return ::MulDiv(kCheckBoxSize96, platform_.Scale().DpiY(), 96);
-}
-
-int frmPelnor::CheckBoxRight(const RECT& item) const {
-    return item.left + ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiX(), 96) + CheckBoxSize();
-}
-
-int frmPelnor::MeasureItemHeight() const {
-    TEXTMETRICW metrics{};
-    if (HDC screen = ::GetDC(nullptr)) {
-        HGDIOBJ previous = ::SelectObject(screen, List1Font_.Get());
-        ::GetTextMetricsW(screen, &metrics);
-        ::SelectObject(screen, previous);
-        ::ReleaseDC(nullptr, screen);
-    }
-    const int margin = ::MulDiv(kCheckBoxMargin96, platform_.Scale().DpiY(), 96);
-    return std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
-}
-
-void frmPelnor::ToggleTick(int index) {
-    win32::SetTicked(List1_, index, !win32::IsTicked(List1_, index));
-}
+// --- List1 draws through its owner -----------------------------------------
 
 void frmPelnor::OnMeasureItem(MEASUREITEMSTRUCT& item) {
-    // Sent while List1 is being created, before it has its font.
-    if (item.CtlID == win32::kIdList1) item.itemHeight = static_cast<UINT>(itemHeight_);
+    if (item.CtlID == kIdList1) List1_.OnMeasureItem(item);
 }
 
 void frmPelnor::OnDrawItem(const DRAWITEMSTRUCT& item) {
-    if (item.CtlID != win32::kIdList1) return;
-    HDC dc = item.hDC;
-    RECT whole = item.rcItem;
-    if (item.itemID == static_cast<UINT>(-1)) {
-        // An empty list that has the focus.
-        if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &whole);
-        return;
-    }
-
-    const int index = static_cast<int>(item.itemID);
-    const LRESULT length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
-    std::wstring text(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
-    if (length > 0) ::SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    const int dpiX = platform_.Scale().DpiX();
-    const int boxSize = CheckBoxSize();
-    RECT box{};
-    box.left = whole.left + ::MulDiv(kCheckBoxMargin96, dpiX, 96);
-    box.top = whole.top + (whole.bottom - whole.top - boxSize) / 2;
-    box.right = box.left + boxSize;
-    box.bottom = box.top + boxSize;
-    RECT textArea = whole;
-    textArea.left = box.right + ::MulDiv(kTextGap96, dpiX, 96) / 2;
-
-    // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
-    ::SetBkColor(dc, kList1Back);
-    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
-    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData != 0 ? DFCS_CHECKED : 0));
-
-    ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
-    ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);
-    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
-    RECT textRect = textArea;
-    textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
-    HGDIOBJ previousFont = ::SelectObject(dc, List1Font_.Get());
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
-    ::SelectObject(dc, previousFont);
-    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &textArea);
-}
-
-LRESULT frmPelnor::OnCtlColorListBox(HDC dc) {
-    ::SetBkColor(dc, kList1Back);
-    ::SetTextColor(dc, kList1Text);
-    return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    if (item.CtlID == kIdList1) List1_.OnDrawItem(item);
 }
 
 LRESULT frmPelnor::OnCtlColorStatic(HDC dc, HWND control) {

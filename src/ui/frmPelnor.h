@@ -3,20 +3,23 @@
 #include <windows.h>
 
 #include <array>
-#include <exception>
 
 #include "platform/Platform.h"
-#include "platform/win32/ControlIds.h"
+#include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
-#include "platform/win32/Win32Platform.h"
+#include "platform/win32/WindowHost.h"
+#include "ui/CheckList.h"
+#include "ui/ControlIds.h"
+#include "ui/Failure.h"
 
 namespace pelnor {
 
-// The program's one window. It owns its controls and the two folder texts
-// that the load step sets and the registration run reads.
-class frmPelnor {
+// The program's one window. It owns its controls, List1 among them, its
+// message pump and the two folder texts that the load step sets and the
+// registration run reads. The platform reaches it as its window host.
+class frmPelnor final : public win32::WindowHost {
 public:
-    explicit frmPelnor(win32::Win32Platform& platform);
+    explicit frmPelnor(Platform& platform);
     ~frmPelnor();
     frmPelnor(const frmPelnor&) = delete;
     frmPelnor& operator=(const frmPelnor&) = delete;
@@ -32,27 +35,19 @@ public:
     // The home-page address, a build setting: the link's caption and target.
     const Text strHomepage;
 
+    HWND Window() const noexcept override { return hwnd_; }
+    HWND ControlWindow(Control control) const override;
+    win32::EntryList& List1() override { return List1_; }
+    const win32::ScreenScale& Scale() const noexcept override { return scale_; }
+    bool PumpMessages(bool dropInput) override;
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK List1Proc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
-    // No exception may unwind through the system's frames that called a
-    // window procedure: a failure in a handler ends the program here.
-    template <typename Handler>
-    LRESULT Guarded(Handler&& handler) noexcept;
-    [[noreturn]] void EndAfterFailure(const std::exception& failure) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // List1 is subclassed for the check boxes: a click on a box or Space
-    // toggles the tick.
-    LRESULT HandleList1Message(UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFonts();
     void CreateControls(HINSTANCE instance);
-    using ControlHandles = std::array<HWND, win32::kControlCount>;
-    void ArrangeTabOrder(const ControlHandles& handles);
-    int MeasureItemHeight() const;
-    int CheckBoxSize() const;
-    int CheckBoxRight(const RECT& item) const;
-    void ToggleTick(int index);
+    void ArrangeTabOrder();
 
     void OnActivate(WORD state);
     void OnSize(UINT state);
@@ -60,15 +55,15 @@ private:
     bool OnSetCursor(HWND over, int hitTest);
     void OnMeasureItem(MEASUREITEMSTRUCT& item);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
-    LRESULT OnCtlColorListBox(HDC dc);
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
 
-    win32::Win32Platform& platform_;
+    Platform& platform_;
+    const win32::ScreenScale scale_;
     HWND hwnd_ = nullptr;
-    HWND List1_ = nullptr;
+    // Kept as made: finding a control by its ID asks the window server.
+    std::array<HWND, kControlCount> controls_{};
     HWND lblHomepage_ = nullptr;
-    WNDPROC List1DefaultProc_ = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
     HINSTANCE instance_ = nullptr;
@@ -79,15 +74,10 @@ private:
     win32::UniqueFont List1Font_;
     win32::UniqueFont lblHomepageFont_;
     win32::UniqueFont messageFont_;
-    // List1's row height for List1Font_, measured once.
-    int itemHeight_ = 0;
     // The buttons' font: the system's message font, or the stock dialog font
     // when that cannot be made.
     HFONT dialogFont_ = nullptr;
+    CheckList List1_{scale_};
 };
-
-// Tells the user of a failure that ends the program, in a box owned by
-// `owner` when that is given.
-void ReportFailure(const std::exception& failure, HWND owner = nullptr) noexcept;
 
 }  // namespace pelnor

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/win32/BoundFunctions.h"
 #include "platform/win32/Win32Platform.h"
 #include "registration/Startup.h"
+#include "ui/Failure.h"
+#include "ui/MessagePump.h"
 #include "ui/frmPelnor.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -14,11 +17,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
         pelnor::win32::Win32Platform platform;
         pelnor::frmPelnor form(platform);
+        platform.AttachWindow(&form);
         pelnor::FormCreate(platform);
         form.Create(instance);
         pelnor::FormLoad(platform, form.strAppDir, form.strSysDir);
         form.Show(showCommand);
-        return platform.RunMessageLoop();
+        return pelnor::RunMessageLoop(form);
     } catch (const std::exception& failure) {
         pelnor::ReportFailure(failure);
     }

@@ -4,7 +4,7 @@
 
 #include "platform/Platform.h"
 
-namespace pelnor::win32 {
+namespace pelnor {
 
 // Fixed child-window IDs of frmPelnor's controls; the end-to-end driver finds
 // the controls by them.
@@ -30,4 +30,4 @@ constexpr ControlId IdOf(Control control) {
     return kIdList1;
 }
 
-}  // namespace pelnor::win32
+}  // namespace pelnor

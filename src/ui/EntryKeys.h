@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelnor::win32 {
+namespace pelnor {
 
 // The sort key of every entry of List1, in list order. The list keeps no
 // order of its own: a sort key is a byte string that compares as its text
@@ -64,4 +64,4 @@ private:
     std::vector<Span> spans_;
 };
 
-}  // namespace pelnor::win32
+}  // namespace pelnor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+#include "platform/win32/UniqueHandle.h"
+
+namespace pelnor::win32 {
+
+// Keeps every later DLL load, including the system's own delay loads, to the
+// system folder, so that a DLL planted in the program's folder is never
+// loaded. Called first of all.
+void RestrictDllSearch();
+
+// Pelnor takes no text input, so it runs without an input method. Otherwise
+// the first focus starts one for the thread, which under Wine also loads COM
+// and takes a good part of the start-up with a small folder. Called before
+// the first window is made.
+void DisableInputMethod() noexcept;
+
+// The three Windows functions that the program calls by name, each bound
+// from the system folder at its first call.
+class BoundFunctions {
+public:
+    void InitCommonControls();
+    // `buffer` is converted to ANSI before the call and the whole buffer back
+    // after it; the result is Windows' count (0 on failure).
+    std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size);
+    std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
+                                const Text& parameters, const Text& directory, int showCommand);
+
+private:
+    // Loads `library` from the system folder once and finds `name` in it.
+    FARPROC Bind(UniqueModule& module, const wchar_t* library, const char* name);
+    // COM for the shell, started before the first ShellExecuteA rather than
+    // at start-up, which it would slow down.
+    void InitialiseCom();
+
+    UniqueModule kernel32_;
+    UniqueModule shell32_;
+    UniqueModule comctl32_;
+    UniqueModule ole32_;
+    bool comInitialised_ = false;
+    FARPROC initCommonControls_ = nullptr;
+    FARPROC getSystemDirectoryA_ = nullptr;
+    FARPROC shellExecuteA_ = nullptr;
+};
+
+}  // namespace pelnor::win32

@@ -1,0 +1,119 @@
+#include "platform/win32/Files.h"
+
+#include "platform/FileMatch.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/WideText.h"
+
+namespace pelnor::win32 {
+
+namespace {
+
+// A file made under a temporary name, deleted again unless it was kept.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(Text path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (path_.empty()) return;
+        // The copy takes over the source's attributes; a read-only one could
+        // not be deleted.
+        ::SetFileAttributesW(AsWide(path_), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(AsWide(path_));
+    }
+    const wchar_t* Path() const { return AsWide(path_); }
+    void Keep() { path_.clear(); }
+
+private:
+    Text path_;
+};
+
+// Creating, renaming or deleting an entry writes its folder; 0 when the
+// time cannot be read.
+std::uint64_t FolderWriteTime(const Text& pattern) {
+    Text folder = FolderOf(pattern);
+    // "C:\dir" names the folder; "C:" alone would be that drive's current one.
+    if (folder.size() > 1 && folder[folder.size() - 2] != u':') folder.pop_back();
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(AsWide(folder), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+}  // namespace
+
+Text FolderOf(const Text& path) {
+    const auto cut = path.rfind(u'\\');
+    return cut == Text::npos ? Text(u".\\") : path.substr(0, cut + 1);
+}
+
+bool DirectoryListing::CanServeAgain(const Text& pattern, std::uint32_t attributeMask) const {
+    return unmoved_ && find_ && pattern == pattern_ && attributeMask == mask_ && folderWritten_ != 0 &&
+           FolderWriteTime(pattern) == folderWritten_;
+}
+
+Text DirectoryListing::First(const Text& pattern, std::uint32_t attributeMask) {
+    if (CanServeAgain(pattern, attributeMask)) return first_;
+    unmoved_ = false;
+    find_.Reset();
+    pattern_ = pattern;
+    namePattern_ = FileNamePart(pattern);
+    mask_ = attributeMask;
+    // Read before the folder is: a change during the listing makes it stale.
+    folderWritten_ = FolderWriteTime(pattern);
+
+    WIN32_FIND_DATAW data;
+    find_.Reset(::FindFirstFileW(AsWide(pattern), &data));
+    if (!find_) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return {};
+        ThrowError("FindFirstFileW", code);
+    }
+    first_ = ListedName(data);
+    unmoved_ = !first_.empty();
+    return first_;
+}
+
+Text DirectoryListing::Next() {
+    unmoved_ = false;
+    WIN32_FIND_DATAW data;
+    if (!Advance(data)) return {};
+    return ListedName(data);
+}
+
+Text DirectoryListing::ListedName(WIN32_FIND_DATAW& data) {
+    // The system also matches 8.3 aliases and knows nothing of the mask, so
+    // every raw result is checked again against the long name.
+    do {
+        Text name = ToText(data.cFileName);
+        if (IsListedMatch(namePattern_, name, data.dwFileAttributes, mask_)) return name;
+    } while (Advance(data));
+    return {};
+}
+
+bool DirectoryListing::Advance(WIN32_FIND_DATAW& data) {
+    if (!find_) return false;
+    if (::FindNextFileW(find_.Get(), &data)) return true;
+    const DWORD code = ::GetLastError();
+    find_.Reset();
+    if (code == ERROR_NO_MORE_FILES) return false;
+    ThrowError("FindNextFileW", code);
+}
+
+void CopyFileAtomically(const Text& source, const Text& destination) {
+    // The copy is made under a unique name beside the destination and then
+    // renamed: a failed copy (a full disk) never leaves a partial file under
+    // the destination's name, and the rename never replaces a file.
+    wchar_t temporaryPath[MAX_PATH];
+    if (!::GetTempFileNameW(AsWide(FolderOf(destination)), L"pel", 0, temporaryPath)) {
+        ThrowLastError("GetTempFileNameW");
+    }
+    TemporaryFile temporary(ToText(temporaryPath));
+    if (!::CopyFileW(AsWide(source), temporary.Path(), FALSE)) ThrowLastError("CopyFileW");
+    if (!::MoveFileExW(temporary.Path(), AsWide(destination), MOVEFILE_WRITE_THROUGH)) {
+        ThrowLastError("MoveFileExW");
+    }
+    temporary.Keep();
+}
+
+}  // namespace pelnor::win32

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+#include "platform/win32/UniqueHandle.h"
+
+namespace pelnor::win32 {
+
+// The listing behind FirstMatchingFile and NextMatchingFile: the names whose
+// long form matches the pattern and the attribute mask.
+class DirectoryListing {
+public:
+    // The first name of a new listing, or empty text.
+    Text First(const Text& pattern, std::uint32_t attributeMask);
+    // The next name of the listing in progress, or empty text at its end.
+    Text Next();
+
+private:
+    // The load step asks whether anything matches and then lists from the
+    // start again. The system reads the whole folder at the first call, which
+    // in a large folder takes as long as the listing itself, so a listing
+    // that has not moved on from its first name serves again, as long as
+    // its folder has not been written to since.
+    bool CanServeAgain(const Text& pattern, std::uint32_t attributeMask) const;
+    // The first entry from `data` on that really matches, or empty text.
+    Text ListedName(WIN32_FIND_DATAW& data);
+    bool Advance(WIN32_FIND_DATAW& data);
+
+    UniqueFind find_;
+    Text pattern_;
+    Text namePattern_;
+    std::uint32_t mask_ = 0;
+    // The listing's first name, while nothing has been read past it.
+    Text first_;
+    bool unmoved_ = false;
+    // The folder's last write time when the listing began; 0 when unknown.
+    std::uint64_t folderWritten_ = 0;
+};
+
+// Afterwards the whole file stands under `destination`; never overwrites an
+// existing file and never leaves a partial one under that name.
+void CopyFileAtomically(const Text& source, const Text& destination);
+
+// The folder part of a path, with its "\", for files made next to it.
+Text FolderOf(const Text& path);
+
+}  // namespace pelnor::win32

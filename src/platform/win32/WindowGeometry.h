@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Platform.h"
+#include "platform/win32/ScreenScale.h"
+
+namespace pelnor::win32 {
+
+// The window's outer size, frame and title bar included, in twips.
+float OuterWidth(HWND window, const ScreenScale& scale);
+float OuterHeight(HWND window, const ScreenScale& scale);
+
+// A control's place in its window's inner area, in twips.
+Bounds ControlBounds(HWND window, HWND control, const ScreenScale& scale);
+void SetControlBounds(HWND window, HWND control, const Bounds& bounds, const ScreenScale& scale);
+
+}  // namespace pelnor::win32

@@ -1,0 +1,356 @@
+#include "ui/CheckList.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/WideText.h"
+#include "ui/Failure.h"
+
+namespace pelnor {
+
+namespace {
+
+using win32::AsWide;
+using win32::ThrowError;
+
+constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
+
+// Sizes of the check box drawn in front of each entry, in pixels at 96 DPI.
+constexpr int kCheckBoxSize96 = 13;
+constexpr int kCheckBoxMargin96 = 2;
+constexpr int kTextGap96 = 4;
+
+// One key per entry, compared bytewise, gives the order that CompareStringW
+// with NORM_IGNORECASE gives, at a fraction of the cost per compare. The key
+// is made in `key`, which is kept from call to call.
+std::string_view SortKey(const Text& text, std::string& key) {
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    // Large enough for the key of any file name, so that one call does; a
+    // longer text is measured first.
+    key.resize(std::max<std::size_t>(key.capacity(), 1024));
+    // With LCMAP_SORTKEY the destination is bytes, passed as wide characters.
+    const auto map = [&] {
+        return ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, reinterpret_cast<LPWSTR>(key.data()),
+                              static_cast<int>(key.size()));
+    };
+    int bytes = map();
+    if (bytes == 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        const int needed = ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, nullptr, 0);
+        if (needed > 0) {
+            key.resize(static_cast<std::size_t>(needed));
+            bytes = map();
+        }
+    }
+    if (bytes == 0) win32::ThrowLastError("LCMapStringW");
+    return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
+}
+
+// Holds a shown List1's redraw while an entry is replaced. Otherwise the list
+// repaints every entry from there down and redraws its themed scroll bar in
+// full, for the deletion and again for the insertion, though neither the
+// count nor any other entry changes. The window's own switch is used (the
+// default WM_SETREDRAW, which hides the window from painting), not the
+// list's: the list, switched on again, redraws the whole scroll bar once
+// more. Afterwards `repaint` repaints what changed.
+template <typename Repaint>
+class EntryRedrawPause {
+public:
+    EntryRedrawPause(HWND list, Repaint repaint)
+        : list_(list), repaint_(repaint), paused_(::IsWindowVisible(list) != FALSE),
+          top_(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)) {
+        if (!paused_) return;
+        // The switch drops what is waiting to be painted, so that goes first.
+        ::UpdateWindow(list_);
+        ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
+    }
+    EntryRedrawPause(const EntryRedrawPause&) = delete;
+    EntryRedrawPause& operator=(const EntryRedrawPause&) = delete;
+    ~EntryRedrawPause() {
+        if (!paused_) return;
+        ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
+        // The entry alone, or the whole list if it has scrolled meanwhile.
+        if (::SendMessageW(list_, LB_GETTOPINDEX, 0, 0) != top_) {
+            ::InvalidateRect(list_, nullptr, TRUE);
+        } else {
+            repaint_();
+        }
+    }
+
+private:
+    HWND list_;
+    Repaint repaint_;
+    bool paused_;
+    LRESULT top_;
+};
+
+}  // namespace
+
+// --- Set-up ---------------------------------------------------------------
+
+void CheckList::SetFont(HFONT font) {
+    font_ = font;
+    // Measured once: each measurement takes a screen DC from the window server.
+    itemHeight_ = MeasureItemHeight();
+}
+
+void CheckList::Attach(HWND list) {
+    list_ = list;
+    entryKeys_.Clear();
+    // The list draws its entries itself; the font is set so that it can be
+    // asked for, and the rows follow it.
+    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::SendMessageW(list_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
+    // The list is filled before it is shown. Without redraw it neither asks
+    // for a repaint nor recomputes its scroll bar for each entry; TakeInput
+    // turns it back on.
+    ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+void CheckList::TakeInput() {
+    // Subclassed only now: until then every message of the fill would pass
+    // through one more window procedure.
+    ::SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    defaultProc_ =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+    ::SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+}
+
+void CheckList::Release() noexcept {
+    if (list_ == nullptr || defaultProc_ == nullptr) return;
+    ::SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
+    defaultProc_ = nullptr;
+}
+
+// --- The user's clicks and keys ---------------------------------------------
+
+LRESULT CALLBACK CheckList::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CheckList*>(::GetWindowLongPtrW(list, GWLP_USERDATA));
+    return Guarded(::GetParent(list), [&] { return self->HandleMessage(message, wParam, lParam); });
+}
+
+LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            // The list selects the entry first; a click on its box also
+            // toggles it, a double click twice.
+            const LRESULT result = ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
+            const LRESULT hit = ::SendMessageW(list_, LB_ITEMFROMPOINT, 0, lParam);
+            if (HIWORD(hit) == 0) {
+                const int index = LOWORD(hit);
+                RECT item{};
+                if (::SendMessageW(list_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+                    GET_X_LPARAM(lParam) < CheckBoxRight(item)) {
+                    ToggleTick(index);
+                }
+            }
+            return result;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                const LRESULT caret = ::SendMessageW(list_, LB_GETCARETINDEX, 0, 0);
+                if (caret != LB_ERR && caret < ::SendMessageW(list_, LB_GETCOUNT, 0, 0)) {
+                    ToggleTick(static_cast<int>(caret));
+                }
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            // Otherwise the list would look for an entry starting with a blank.
+            if (wParam == L' ') return 0;
+            break;
+        default:
+            break;
+    }
+    return ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
+}
+
+// --- Ticks ------------------------------------------------------------------
+
+bool CheckList::IsTicked(int index) const {
+    const LRESULT data = ::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR) ThrowError("LB_GETITEMDATA", ERROR_INVALID_INDEX);
+    return data != 0;
+}
+
+void CheckList::SetTicked(int index, bool ticked) {
+    if (::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), ticked ? 1 : 0) == LB_ERR) {
+        ThrowError("LB_SETITEMDATA", ERROR_INVALID_INDEX);
+    }
+    RedrawEntry(index);
+}
+
+void CheckList::ToggleTick(int index) {
+    SetTicked(index, !IsTicked(index));
+}
+
+void CheckList::RedrawEntry(int index) const {
+    // A hidden list is drawn whole when it is shown; asking the window server
+    // to repaint entry after entry while it is filled costs far more.
+    if (!::IsWindowVisible(list_)) return;
+    RECT item{};
+    if (::SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR) return;
+    // An entry scrolled out of sight needs nothing.
+    RECT client{};
+    RECT shown{};
+    if (::GetClientRect(list_, &client) && ::IntersectRect(&shown, &item, &client)) ::InvalidateRect(list_, &shown, FALSE);
+}
+
+// --- The platform's list operations -------------------------------------------
+
+HWND CheckList::RequireList(const char* operation) const {
+    if (list_ == nullptr) ThrowError(operation, ERROR_INVALID_WINDOW_HANDLE);
+    return list_;
+}
+
+void CheckList::Insert(int index, const Text& text, DWORD invalidCode) {
+    // LB_INSERTSTRING puts the entry at the index given, without sorting.
+    const LRESULT inserted =
+        ::SendMessageW(list_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
+    if (inserted == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
+    if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", invalidCode);
+}
+
+void CheckList::AddEntry(const Text& text) {
+    RequireList("LB_INSERTSTRING");
+    const std::string_view key = SortKey(text, sortKeyBuffer_);
+    const std::size_t place = entryKeys_.PlaceOf(key);
+    Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
+    entryKeys_.Insert(place, key);
+}
+
+std::int16_t CheckList::GetEntryCount() {
+    const LRESULT count = ::SendMessageW(RequireList("LB_GETCOUNT"), LB_GETCOUNT, 0, 0);
+    if (count == LB_ERR) ThrowError("LB_GETCOUNT", ERROR_INVALID_PARAMETER);
+    return static_cast<std::int16_t>(count);
+}
+
+Text CheckList::GetEntryText(std::int16_t index) {
+    HWND list = RequireList("LB_GETTEXT");
+    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) ThrowError("LB_GETTEXTLEN", ERROR_INVALID_INDEX);
+    Text text(static_cast<std::size_t>(length) + 1, u'\0');
+    const LRESULT copied = ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
+    if (copied == LB_ERR) ThrowError("LB_GETTEXT", ERROR_INVALID_INDEX);
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+void CheckList::SetEntryText(std::int16_t index, const Text& text) {
+    HWND list = RequireList("LB_INSERTSTRING");
+    const std::string_view key = SortKey(text, sortKeyBuffer_);
+    const bool ticked = IsTicked(index);
+    const bool selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index;
+    {
+        const EntryRedrawPause pause(list, [this, index] { RedrawEntry(index); });
+        if (::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
+            ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+        }
+        Insert(index, text, ERROR_INVALID_INDEX);
+        entryKeys_.Replace(static_cast<std::size_t>(index), key);
+        SetTicked(index, ticked);
+    }
+    // Once the list paints again: selecting may scroll it.
+    if (selected) ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+bool CheckList::IsEntryTicked(std::int16_t index) {
+    RequireList("LB_GETITEMDATA");
+    return IsTicked(index);
+}
+
+void CheckList::SetEntryTicked(std::int16_t index, bool ticked) {
+    RequireList("LB_SETITEMDATA");
+    SetTicked(index, ticked);
+}
+
+std::int16_t CheckList::GetTickedCount() {
+    const std::int16_t count = GetEntryCount();
+    std::int16_t ticked = 0;
+    for (std::int16_t index = 0; index < count; ++index) {
+        if (IsTicked(index)) ++ticked;
+    }
+    return ticked;
+}
+
+// --- Measuring and drawing --------------------------------------------------
+
+int CheckList::CheckBoxSize() const {
+    return ::MulDiv(kCheckBoxSize96, scale_.DpiY(), 96);
+}
+
+int CheckList::CheckBoxRight(const RECT& item) const {
+    return item.left + ::MulDiv(kCheckBoxMargin96, scale_.DpiX(), 96) + CheckBoxSize();
+}
+
+int CheckList::MeasureItemHeight() const {
+    TEXTMETRICW metrics{};
+    if (HDC screen = ::GetDC(nullptr)) {
+        HGDIOBJ previous = ::SelectObject(screen, font_);
+        ::GetTextMetricsW(screen, &metrics);
+        ::SelectObject(screen, previous);
+        ::ReleaseDC(nullptr, screen);
+    }
+    const int margin = ::MulDiv(kCheckBoxMargin96, scale_.DpiY(), 96);
+    return std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
+}
+
+void CheckList::OnMeasureItem(MEASUREITEMSTRUCT& item) const {
+    // Sent while the list is being created, before it has its font.
+    item.itemHeight = static_cast<UINT>(itemHeight_);
+}
+
+void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    RECT whole = item.rcItem;
+    if (item.itemID == static_cast<UINT>(-1)) {
+        // An empty list that has the focus.
+        if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &whole);
+        return;
+    }
+
+    const int index = static_cast<int>(item.itemID);
+    const LRESULT length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
+    std::wstring text(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
+    if (length > 0) ::SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const int dpiX = scale_.DpiX();
+    const int boxSize = CheckBoxSize();
+    RECT box{};
+    box.left = whole.left + ::MulDiv(kCheckBoxMargin96, dpiX, 96);
+    box.top = whole.top + (whole.bottom - whole.top - boxSize) / 2;
+    box.right = box.left + boxSize;
+    box.bottom = box.top + boxSize;
+    RECT textArea = whole;
+    textArea.left = box.right + ::MulDiv(kTextGap96, dpiX, 96) / 2;
+
+    // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
+    ::SetBkColor(dc, kList1Back);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
+    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData != 0 ? DFCS_CHECKED : 0));
+
+    ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
+    ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
+    RECT textRect = textArea;
+    textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
+    HGDIOBJ previousFont = ::SelectObject(dc, font_);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(dc, previousFont);
+    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &textArea);
+}
+
+LRESULT CheckList::OnCtlColor(HDC dc) const {
+    ::SetBkColor(dc, kList1Back);
+    ::SetTextColor(dc, kList1Text);
+    return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+}
+
+}  // namespace pelnor

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/ScreenScale.h"
+#include "platform/win32/WindowHost.h"
+#include "ui/EntryKeys.h"
+
+namespace pelnor {
+
+// List1: a LISTBOX that draws a check box in front of each entry and keeps
+// its entries sorted by text, letter case ignored. The list does not sort
+// itself; each entry is put at its place by its sort key. An entry's tick is
+// its item data (non-zero: ticked), so that another process can read it
+// with LB_GETITEMDATA. A click on a box or Space toggles the tick.
+class CheckList final : public win32::EntryList {
+public:
+    explicit CheckList(const win32::ScreenScale& scale) : scale_(scale) {}
+    CheckList(const CheckList&) = delete;
+    CheckList& operator=(const CheckList&) = delete;
+
+    // The font the entries are drawn in; the row height follows it. Set
+    // before the list is made, which asks for the row height at once.
+    void SetFont(HFONT font);
+    // Takes over the list just made: an owner-drawn LISTBOX with fixed rows
+    // and strings, filled without redraw until TakeInput.
+    void Attach(HWND list);
+    // From now on the list repaints and takes the user's clicks and keys.
+    void TakeInput();
+    // Gives the list back its own window procedure, for a window that goes
+    // without its handlers.
+    void Release() noexcept;
+    // The list is gone with its window.
+    void Forget() noexcept { list_ = nullptr; }
+    HWND Handle() const noexcept { return list_; }
+
+    // For the owner's WM_MEASUREITEM and WM_DRAWITEM of List1.
+    void OnMeasureItem(MEASUREITEMSTRUCT& item) const;
+    void OnDrawItem(const DRAWITEMSTRUCT& item) const;
+    // For the owner's WM_CTLCOLORLISTBOX: the colours behind the entries.
+    LRESULT OnCtlColor(HDC dc) const;
+
+    void AddEntry(const Text& text) override;
+    std::int16_t GetEntryCount() override;
+    Text GetEntryText(std::int16_t index) override;
+    void SetEntryText(std::int16_t index, const Text& text) override;
+    bool IsEntryTicked(std::int16_t index) override;
+    void SetEntryTicked(std::int16_t index, bool ticked) override;
+    std::int16_t GetTickedCount() override;
+
+private:
+    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND RequireList(const char* operation) const;
+    bool IsTicked(int index) const;
+    void SetTicked(int index, bool ticked);
+    void ToggleTick(int index);
+    // Repaints one entry, for a change that the list does not see itself,
+    // once the list is shown.
+    void RedrawEntry(int index) const;
+    void Insert(int index, const Text& text, DWORD invalidCode);
+    int MeasureItemHeight() const;
+    int CheckBoxSize() const;
+    int CheckBoxRight(const RECT& item) const;
+
+    const win32::ScreenScale& scale_;
+    HWND list_ = nullptr;
+    WNDPROC defaultProc_ = nullptr;
+    HFONT font_ = nullptr;
+    // The row height for font_, measured once.
+    int itemHeight_ = 0;
+    // List1's order, kept here beside the list.
+    EntryKeys entryKeys_;
+    std::string sortKeyBuffer_;
+};
+
+}  // namespace pelnor

@@ -1,0 +1,60 @@
+#include "ui/MessagePump.h"
+
+#include "platform/win32/Win32Error.h"
+
+namespace pelnor {
+
+namespace {
+
+bool IsInputMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+// Tab and Shift+Tab between the window's controls; true when it was one.
+bool MoveFocusOnTab(HWND window, const MSG& message) {
+    // Not IsDialogMessage: the dialog manager makes a push button that gets
+    // the focus the default button, so that Enter clicks it, and turns Enter
+    // and Esc into commands. Here Tab only moves the focus, in the z-order
+    // of the Tab stops.
+    if (window == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || (focus != window && !::IsChild(window, focus))) return false;
+    const BOOL backwards = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (HWND next = ::GetNextDlgTabItem(window, focus == window ? nullptr : focus, backwards)) ::SetFocus(next);
+    return true;
+}
+
+void Dispatch(HWND window, MSG& message) {
+    if (MoveFocusOnTab(window, message)) return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+}  // namespace
+
+bool PumpMessages(const win32::WindowHost& host, bool dropInput) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        if (dropInput && IsInputMessage(message.message)) continue;
+        Dispatch(host.Window(), message);
+    }
+    return true;
+}
+
+int RunMessageLoop(const win32::WindowHost& host) {
+    MSG message;
+    for (;;) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got == -1) win32::ThrowLastError("GetMessageW");
+        Dispatch(host.Window(), message);
+    }
+}
+
+}  // namespace pelnor
