@@ -1,7 +1,5 @@
-# Pelnor.exe: the logic with the Win32 platform and the window.
-add_executable(Pelnor WIN32
-  ui/main.cpp
-  ui/frmPelnor.cpp
+# The Win32 platform and List1, which the platform's contract tests use too.
+add_library(pelnor_win32 OBJECT
   ui/CheckList.cpp
   ui/Failure.cpp
   ui/MessagePump.cpp
@@ -13,6 +11,19 @@ add_executable(Pelnor WIN32
   platform/win32/Win32Platform.cpp
   platform/win32/WindowGeometry.cpp
 )
+target_compile_definitions(pelnor_win32 PUBLIC
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0601 WINVER=0x0601
+)
+target_link_libraries(pelnor_win32 PUBLIC pelnor_logic user32 gdi32)
+pelnor_build_for_size(pelnor_win32)
+
+# Pelnor.exe: the logic with the Win32 platform and the window.
+add_executable(Pelnor WIN32
+  ui/main.cpp
+  ui/frmPelnor.cpp
+)
+pelnor_build_for_size(Pelnor)
 
 # --- Resources (icon group, manifest, version block) ------------------------
 enable_language(RC)
@@ -26,10 +37,6 @@ string(REPLACE "\"" "\\\"" PELNOR_HOMEPAGE_LITERAL "${PELNOR_HOMEPAGE_LITERAL}")
 configure_file(ui/Homepage.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/ui/Homepage.h @ONLY)
 target_include_directories(Pelnor PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-target_compile_definitions(Pelnor PRIVATE
-  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-  _WIN32_WINNT=0x0601 WINVER=0x0601
-)
 # wWinMain is the entry point (MSVC's linker finds it by itself).
 if(MINGW)
   target_link_options(Pelnor PRIVATE -municode)
@@ -39,7 +46,7 @@ if(MINGW)
 endif()
 # Only DLLs that Windows always loads from the system folder are imported;
 # comctl32 and the three functions bound by name are loaded at run time.
-target_link_libraries(Pelnor PRIVATE pelnor_logic user32 gdi32)
+target_link_libraries(Pelnor PRIVATE pelnor_win32 pelnor_logic user32 gdi32)
 set_target_properties(Pelnor PROPERTIES
   OUTPUT_NAME Pelnor
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}

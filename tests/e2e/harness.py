@@ -817,7 +817,14 @@ def main(argv):
         s.stop()
         STATE_FILE.unlink()
         return 0
-    print("usage: harness.py setup|cleanup", file=sys.stderr)
+    if len(argv) > 2 and argv[1] == "wine":
+        # A Windows program run to its end in the session, with its output
+        # and exit status passed on.
+        result = session().run_wine(argv[2:], timeout=600)
+        sys.stdout.write(result.stdout)
+        sys.stderr.write(result.stderr)
+        return result.returncode
+    print("usage: harness.py setup|cleanup|wine PROGRAM [ARGUMENT...]", file=sys.stderr)
     return 2
 
 

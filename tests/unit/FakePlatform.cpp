@@ -38,6 +38,40 @@ Text ShortAlias(const Text& name) {
     return alias;
 }
 
+// The real list's order, a word sort with letter case ignored, for the
+// characters that the tests' names use: symbols before digits before letters;
+// an accented letter beside its plain one, after it; "-" and "'" weigh only
+// where the texts are otherwise equal.
+struct WordSortKey {
+    Text letters;
+    Text accents;
+    Text ignored;  // position and character of each "-" and "'"
+    auto operator<=>(const WordSortKey&) const = default;
+};
+
+WordSortKey WordSortKeyOf(const Text& text) {
+    // The plain letters of U+00E0..U+00FF; "/" stands for the sign U+00F7.
+    static const char16_t kPlain[] = u"aaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    WordSortKey key;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = FoldCase(text[i]);
+        if (c == u'-' || c == u'\'') {
+            key.ignored += {static_cast<char16_t>(i), c};
+            continue;
+        }
+        char16_t accent = 0;
+        if (c >= 0xE0 && c <= 0xFF && c != 0xF7) {
+            accent = c;
+            c = kPlain[c - 0xE0];
+        }
+        const bool letter = (c >= u'a' && c <= u'z') || c >= 0x80;
+        const bool digit = c >= u'0' && c <= u'9';
+        key.letters += static_cast<char16_t>((letter ? 0x4000 : digit ? 0x2000 : 0) + c);
+        key.accents += accent;
+    }
+    return key;
+}
+
 }  // namespace
 
 std::string Narrow(const Text& text) {
@@ -219,9 +253,10 @@ void FakePlatform::ProcessPendingMessages() {
 void FakePlatform::AddEntry(const Text& text) {
     Enter("AddEntry");
     if (list.size() >= 32767) throw PlatformError("AddEntry", 8, u"Not enough memory resources are available.");
-    const Text key = FoldCase(text);
-    const auto place = std::upper_bound(list.begin(), list.end(), key,
-                                        [](const Text& k, const Entry& e) { return k < FoldCase(e.text); });
+    const WordSortKey key = WordSortKeyOf(text);
+    const auto place = std::upper_bound(list.begin(), list.end(), key, [](const WordSortKey& k, const Entry& e) {
+        return k < WordSortKeyOf(e.text);
+    });
     list.insert(place, Entry{text, false});
 }
 

@@ -54,6 +54,8 @@ public:
     // When set, GetSystemDirectoryA returns this count instead.
     std::optional<std::uint32_t> systemDirectoryCount;
     bool previousInstance = false;
+    // The user's selection in the list, which the list keeps at its index.
+    std::optional<std::int16_t> selectedEntry;
     std::uintptr_t windowHandle = 0x1234;
     // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
     std::intptr_t shellExecuteResult = 42;

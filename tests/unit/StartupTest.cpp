@@ -99,7 +99,7 @@ TEST(FormLoad, ListsOnlyOrdinaryFilesEndingInOcx) {
     Load(platform);
 
     EXPECT_THAT(platform.EntryTexts(),
-                ElementsAre(u"lower.ocx", u"Mixed.Ocx", u"my control.ocx", u"upper.OCX", u"\u00C4rger\u4E2D.ocx"));
+                ElementsAre(u"\u00C4rger\u4E2D.ocx", u"lower.ocx", u"Mixed.Ocx", u"my control.ocx", u"upper.OCX"));
 }
 
 TEST(FormLoad, SortsIgnoringCaseAndTicksEveryEntry) {

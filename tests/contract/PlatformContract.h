@@ -1,0 +1,236 @@
+#pragma once
+
+// What every Platform must do alike, checked on each implementation through
+// a Subject that sets up its files, programs and list:
+//
+//   Platform& platform();
+//   Text NewFolder();                      // fresh and empty, ends in "\"
+//   void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0);
+//   void MakeFolder(const Text& path, std::uint32_t attributes = 0);
+//   std::optional<std::string> ReadFile(const Text& path);   // nothing when absent
+//   std::vector<Text> Names(const Text& folder);             // every entry, sorted
+//   Text ProgramExiting(std::uint32_t exitCode);             // a command line
+//   Text ProgramRunning();                 // runs for a few seconds, then ends
+//   void SelectEntry(std::int16_t index);
+//   std::optional<std::int16_t> SelectedEntry();
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace pelnor::contract {
+
+template <typename Subject>
+class PlatformContract : public ::testing::Test {
+protected:
+    Subject subject_;
+    Platform& platform() { return subject_.platform(); }
+
+    std::vector<Text> EntryTexts() {
+        std::vector<Text> texts;
+        for (std::int16_t index = 0; index < platform().GetEntryCount(); ++index) {
+            texts.push_back(platform().GetEntryText(index));
+        }
+        return texts;
+    }
+
+    std::vector<Text> Listing(const Text& pattern, std::uint32_t mask) {
+        std::vector<Text> names;
+        for (Text name = platform().FirstMatchingFile(pattern, mask); !name.empty();
+             name = platform().NextMatchingFile()) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TYPED_TEST_SUITE_P(PlatformContract);
+
+// --- List1 ------------------------------------------------------------------
+
+struct SortCase {
+    const char* what;
+    std::vector<Text> added;
+    std::vector<Text> listed;
+};
+
+const SortCase kSortCases[] = {
+    // Word sort: "-" and "'" count only where the texts are otherwise equal;
+    // "_" is a symbol, before the letters.
+    {"hyphen and underscore", {u"a-c", u"ab", u"a_b", u"co-op", u"coop", u"Cz"},
+     {u"a_b", u"ab", u"a-c", u"coop", u"co-op", u"Cz"}},
+    {"apostrophe", {u"its.ocx", u"it's.ocx", u"itself.ocx", u"ita.ocx"},
+     {u"ita.ocx", u"its.ocx", u"it's.ocx", u"itself.ocx"}},
+    {"accents sort beside their letter", {u"\u00e9t\u00e9.ocx", u"ezra.ocx", u"ete.ocx", u"eta.ocx", u"f.ocx"},
+     {u"eta.ocx", u"ete.ocx", u"\u00e9t\u00e9.ocx", u"ezra.ocx", u"f.ocx"}},
+    {"letter case ignored, equal texts in the order they came",
+     {u"b.ocx", u"B.OCX", u"a.ocx", u"C.ocx", u"A.OCX", u"c.OCX"},
+     {u"a.ocx", u"A.OCX", u"b.ocx", u"B.OCX", u"C.ocx", u"c.OCX"}},
+    {"digits before letters, a shorter name first", {u"b.ocx", u"10.ocx", u"2.ocx", u"bb.ocx", u"b1.ocx"},
+     {u"10.ocx", u"2.ocx", u"b.ocx", u"b1.ocx", u"bb.ocx"}},
+};
+
+TYPED_TEST_P(PlatformContract, ListKeepsItsEntriesInWordOrder) {
+    for (const SortCase& c : kSortCases) {
+        SCOPED_TRACE(c.what);
+        TypeParam fresh;  // an empty list for each case
+        for (const Text& text : c.added) fresh.platform().AddEntry(text);
+        std::vector<Text> listed;
+        for (std::int16_t index = 0; index < fresh.platform().GetEntryCount(); ++index) {
+            listed.push_back(fresh.platform().GetEntryText(index));
+        }
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
+TYPED_TEST_P(PlatformContract, SetEntryTextKeepsPlaceTickAndSelection) {
+    Platform& platform = this->platform();
+    for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) platform.AddEntry(text);
+    platform.SetEntryTicked(0, true);
+    platform.SetEntryTicked(2, true);
+    this->subject_.SelectEntry(1);
+
+    // Marks that would sort elsewhere stay where the entry was.
+    platform.SetEntryText(0, u"z.ocx Done");
+    platform.SetEntryText(1, u"a.ocx Failed");
+    EXPECT_EQ(this->EntryTexts(), (std::vector<Text>{u"z.ocx Done", u"a.ocx Failed", u"f.ocx"}));
+    EXPECT_TRUE(platform.IsEntryTicked(0));
+    EXPECT_FALSE(platform.IsEntryTicked(1));
+    EXPECT_TRUE(platform.IsEntryTicked(2));
+    EXPECT_EQ(platform.GetTickedCount(), 2);
+    EXPECT_EQ(this->subject_.SelectedEntry(), std::optional<std::int16_t>(1));
+}
+
+TYPED_TEST_P(PlatformContract, TicksBelongToTheirEntry) {
+    Platform& platform = this->platform();
+    platform.AddEntry(u"m.ocx");
+    EXPECT_FALSE(platform.IsEntryTicked(0));  // an entry arrives unticked
+    platform.SetEntryTicked(0, true);
+    // Entries added before and after it move it, with its tick.
+    platform.AddEntry(u"a.ocx");
+    platform.AddEntry(u"z.ocx");
+    EXPECT_EQ(this->EntryTexts(), (std::vector<Text>{u"a.ocx", u"m.ocx", u"z.ocx"}));
+    EXPECT_FALSE(platform.IsEntryTicked(0));
+    EXPECT_TRUE(platform.IsEntryTicked(1));
+    EXPECT_FALSE(platform.IsEntryTicked(2));
+    platform.SetEntryTicked(1, false);
+    EXPECT_EQ(platform.GetTickedCount(), 0);
+}
+
+TYPED_TEST_P(PlatformContract, ListRefusesIndexesItDoesNotHold) {
+    Platform& platform = this->platform();
+    platform.AddEntry(u"a.ocx");
+    for (const std::int16_t index : {std::int16_t{-1}, std::int16_t{1}, std::int16_t{32767}}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(platform.GetEntryText(index), PlatformError);
+        EXPECT_THROW(platform.IsEntryTicked(index), PlatformError);
+        EXPECT_THROW(platform.SetEntryTicked(index, true), PlatformError);
+        EXPECT_THROW(platform.SetEntryText(index, u"x"), PlatformError);
+    }
+    EXPECT_EQ(this->EntryTexts(), std::vector<Text>{u"a.ocx"});
+}
+
+// --- Listing ------------------------------------------------------------------
+
+TYPED_TEST_P(PlatformContract, ListingTakesOnlyOrdinaryFilesByTheirLongName) {
+    const Text folder = this->subject_.NewFolder();
+    this->subject_.MakeFile(folder + u"Plain.ocx", "x");
+    this->subject_.MakeFile(folder + u"upper.OCX", "x");
+    this->subject_.MakeFile(folder + u"with blank.ocx", "x");
+    // Each of these matches "*.OCX" in the system's own search.
+    this->subject_.MakeFile(folder + u"tool.ocxy", "x");       // through its 8.3 alias
+    this->subject_.MakeFile(folder + u"longer name.ocx1", "x");
+    this->subject_.MakeFile(folder + u"hidden.ocx", "x", kAttributeHidden);
+    this->subject_.MakeFile(folder + u"system.ocx", "x", kAttributeSystem);
+    this->subject_.MakeFolder(folder + u"folder.ocx");
+    this->subject_.MakeFolder(folder + u"hiddenfolder.ocx", kAttributeHidden);
+    this->subject_.MakeFile(folder + u"other.dll", "x");
+
+    EXPECT_EQ(this->Listing(folder + u"*.OCX", 0),
+              (std::vector<Text>{u"Plain.ocx", u"upper.OCX", u"with blank.ocx"}));
+    // One exact name: only that file, whatever its letter case.
+    EXPECT_EQ(this->Listing(folder + u"PLAIN.OCX", 0), std::vector<Text>{u"Plain.ocx"});
+    EXPECT_EQ(this->Listing(folder + u"hidden.ocx", 0), std::vector<Text>{});
+    EXPECT_EQ(this->Listing(folder + u"missing.ocx", 0), std::vector<Text>{});
+    EXPECT_EQ(this->Listing(this->subject_.NewFolder() + u"*.OCX", 0), std::vector<Text>{});
+}
+
+TYPED_TEST_P(PlatformContract, ListingStartedAgainSeesWhatChanged) {
+    Platform& platform = this->platform();
+    const Text folder = this->subject_.NewFolder();
+    const Text source = this->subject_.NewFolder() + u"new.ocx";
+    this->subject_.MakeFile(folder + u"a.ocx", "x");
+    this->subject_.MakeFile(source, "x");
+    // A listing that asked only for its first name, as the load step does.
+    EXPECT_EQ(platform.FirstMatchingFile(folder + u"*.OCX", 0), u"a.ocx");
+    platform.CopyFileTo(source, folder + u"new.ocx");
+    EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
+    // Asked again without a change, it gives the whole listing again.
+    EXPECT_FALSE(platform.FirstMatchingFile(folder + u"*.OCX", 0).empty());
+    EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
+}
+
+// --- Copy -----------------------------------------------------------------------
+
+TYPED_TEST_P(PlatformContract, CopyMakesTheWholeFileUnderTheNewName) {
+    const Text from = this->subject_.NewFolder();
+    const Text to = this->subject_.NewFolder();
+    this->subject_.MakeFile(from + u"a.ocx", "component bytes");
+    this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    EXPECT_EQ(this->subject_.ReadFile(to + u"a.ocx"), std::optional<std::string>("component bytes"));
+    EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"a.ocx"});
+    EXPECT_EQ(this->subject_.ReadFile(from + u"a.ocx"), std::optional<std::string>("component bytes"));
+}
+
+TYPED_TEST_P(PlatformContract, CopyNeverOverwritesAndLeavesNothingOnFailure) {
+    const Text from = this->subject_.NewFolder();
+    const Text to = this->subject_.NewFolder();
+    this->subject_.MakeFile(from + u"a.ocx", "new");
+    this->subject_.MakeFile(to + u"A.OCX", "old");
+
+    EXPECT_THROW(this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx"), PlatformError);
+    EXPECT_EQ(this->subject_.ReadFile(to + u"A.OCX"), std::optional<std::string>("old"));
+    EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
+
+    EXPECT_THROW(this->platform().CopyFileTo(from + u"missing.ocx", to + u"b.ocx"), PlatformError);
+    EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
+}
+
+// --- Programs -------------------------------------------------------------------
+
+TYPED_TEST_P(PlatformContract, WaitGivesTheProgramsExitCode) {
+    Platform& platform = this->platform();
+    for (const std::uint32_t code : {0u, 3u, 5u, 0xC0000005u}) {
+        SCOPED_TRACE(code);
+        const ProgramId program = platform.StartProgram(this->subject_.ProgramExiting(code), kShowNormal);
+        EXPECT_EQ(platform.WaitForProgram(program, 20000), std::optional<std::uint32_t>(code));
+        // Waited for to its end, the program is no longer known.
+        EXPECT_THROW(platform.WaitForProgram(program, 0), PlatformError);
+    }
+}
+
+TYPED_TEST_P(PlatformContract, WaitEndsAtItsTimeoutWithTheProgramStillThere) {
+    Platform& platform = this->platform();
+    const ProgramId running = platform.StartProgram(this->subject_.ProgramRunning(), kShowNormal);
+    const ProgramId quick = platform.StartProgram(this->subject_.ProgramExiting(4), kShowNormal);
+    EXPECT_EQ(platform.WaitForProgram(running, 50), std::nullopt);
+    EXPECT_EQ(platform.WaitForProgram(running, 0), std::nullopt);
+    // The other program's wait is its own.
+    EXPECT_EQ(platform.WaitForProgram(quick, 20000), std::optional<std::uint32_t>(4));
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, SetEntryTextKeepsPlaceTickAndSelection,
+                            TicksBelongToTheirEntry, ListRefusesIndexesItDoesNotHold,
+                            ListingTakesOnlyOrdinaryFilesByTheirLongName, ListingStartedAgainSeesWhatChanged,
+                            CopyMakesTheWholeFileUnderTheNewName, CopyNeverOverwritesAndLeavesNothingOnFailure,
+                            WaitGivesTheProgramsExitCode, WaitEndsAtItsTimeoutWithTheProgramStillThere);
+
+}  // namespace pelnor::contract

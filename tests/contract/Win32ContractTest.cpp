@@ -1,0 +1,265 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PlatformContract.h"
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Platform.h"
+#include "platform/win32/WideText.h"
+#include "ui/CheckList.h"
+#include "ui/MessagePump.h"
+
+namespace pelnor::contract {
+namespace {
+
+using win32::AsWide;
+using win32::ThrowLastError;
+using win32::ToText;
+
+constexpr int kListId = 101;
+const wchar_t kWindowClass[] = L"PelnorContractWindow";
+
+// A List1 made as frmPelnor makes it, in a window of its own kind, shown or
+// hidden: a shown list repaints the entries that change. The window is made
+// once and kept: under Wine, destroying a shown window takes seconds.
+class ContractWindow final : public win32::WindowHost {
+public:
+    explicit ContractWindow(bool shown) : window_(Parent(shown)), list_(scale_) {
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        list_.SetFont(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+        HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED |
+                                          LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                                      0, 0, 280, 60, window_, reinterpret_cast<HMENU>(kListId),
+                                      ::GetModuleHandleW(nullptr), nullptr);
+        if (list == nullptr) ThrowLastError("CreateWindowExW(LISTBOX)");
+        list_.Attach(list);
+        list_.TakeInput();
+    }
+    ContractWindow(const ContractWindow&) = delete;
+    ContractWindow& operator=(const ContractWindow&) = delete;
+    ~ContractWindow() {
+        HWND list = list_.Handle();
+        list_.Release();
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(list);
+    }
+
+    HWND Window() const noexcept override { return window_; }
+    HWND ControlWindow(Control) const override { return list_.Handle(); }
+    win32::EntryList& List1() override { return list_; }
+    const win32::ScreenScale& Scale() const noexcept override { return scale_; }
+    bool PumpMessages(bool dropInput) override { return pelnor::PumpMessages(*this, dropInput); }
+
+    HWND ListHandle() const { return list_.Handle(); }
+
+private:
+    static HWND Parent(bool shown) {
+        static const ATOM registered = [] {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof(windowClass);
+            windowClass.lpfnWndProc = WindowProc;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = kWindowClass;
+            return ::RegisterClassExW(&windowClass);
+        }();
+        if (registered == 0) ThrowLastError("RegisterClassExW");
+        static HWND windows[2] = {};
+        HWND& window = windows[shown ? 1 : 0];
+        if (window != nullptr) return window;
+        window = ::CreateWindowExW(0, kWindowClass, L"Contract", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        if (window == nullptr) ThrowLastError("CreateWindowExW");
+        if (shown) {
+            ::ShowWindow(window, SW_SHOWNOACTIVATE);
+            ::UpdateWindow(window);
+        }
+        return window;
+    }
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<ContractWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_MEASUREITEM) {
+            self->list_.OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        if (self != nullptr && message == WM_DRAWITEM) {
+            self->list_.OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    const win32::ScreenScale scale_;
+    HWND window_;
+    CheckList list_;
+};
+
+Text ProgramFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) ThrowLastError("GetModuleFileNameW");
+    Text text = ToText(path, length);
+    return text.substr(0, text.rfind(u'\\') + 1);
+}
+
+void RemoveTree(const Text& folder) {
+    WIN32_FIND_DATAW data;
+    win32::UniqueFind find(::FindFirstFileW(AsWide(folder + u"*"), &data));
+    if (find) {
+        do {
+            const Text name = ToText(data.cFileName);
+            if (name == u"." || name == u"..") continue;
+            const Text path = folder + name;
+            ::SetFileAttributesW(AsWide(path), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path + u"\\");
+            } else {
+                ::DeleteFileW(AsWide(path));
+            }
+        } while (::FindNextFileW(find.Get(), &data));
+    }
+    ::RemoveDirectoryW(AsWide(folder.substr(0, folder.size() - 1)));
+}
+
+// Win32Platform on real files in the temporary folder, real programs and a
+// real list.
+template <bool Shown>
+class Win32Subject {
+public:
+    Win32Subject() : window_(Shown) { platform_.AttachWindow(&window_); }
+    Win32Subject(const Win32Subject&) = delete;
+    Win32Subject& operator=(const Win32Subject&) = delete;
+    ~Win32Subject() {
+        for (const Text& folder : folders_) RemoveTree(folder);
+    }
+
+    Platform& platform() { return platform_; }
+
+    Text NewFolder() {
+        static int made = 0;
+        wchar_t temporary[MAX_PATH];
+        const DWORD length = ::GetTempPathW(MAX_PATH, temporary);
+        if (length == 0 || length > MAX_PATH) ThrowLastError("GetTempPathW");
+        const std::wstring name = L"pelnor-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(++made);
+        const Text folder = ToText(temporary, length) + ToText(name.c_str());
+        if (!::CreateDirectoryW(AsWide(folder), nullptr)) ThrowLastError("CreateDirectoryW");
+        folders_.push_back(folder + u"\\");
+        return folders_.back();
+    }
+    void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0) {
+        win32::UniqueFile file(
+            ::CreateFileW(AsWide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) ThrowLastError("CreateFileW");
+        DWORD written = 0;
+        if (!::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr)) {
+            ThrowLastError("WriteFile");
+        }
+        file.Reset();
+        if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes)) ThrowLastError("SetFileAttributesW");
+    }
+    void MakeFolder(const Text& path, std::uint32_t attributes = 0) {
+        if (!::CreateDirectoryW(AsWide(path), nullptr)) ThrowLastError("CreateDirectoryW");
+        if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes | FILE_ATTRIBUTE_DIRECTORY)) {
+            ThrowLastError("SetFileAttributesW");
+        }
+    }
+    std::optional<std::string> ReadFile(const Text& path) {
+        win32::UniqueFile file(::CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return std::nullopt;
+        std::string content(4096, '\0');
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr)) {
+            ThrowLastError("ReadFile");
+        }
+        content.resize(read);
+        return content;
+    }
+    std::vector<Text> Names(const Text& folder) {
+        std::vector<Text> names;
+        WIN32_FIND_DATAW data;
+        win32::UniqueFind find(::FindFirstFileW(AsWide(folder + u"*"), &data));
+        if (!find) ThrowLastError("FindFirstFileW");
+        do {
+            const Text name = ToText(data.cFileName);
+            if (name != u"." && name != u"..") names.push_back(name);
+        } while (::FindNextFileW(find.Get(), &data));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    Text ProgramExiting(std::uint32_t exitCode) { return Child(u"exit", exitCode); }
+    Text ProgramRunning() { return Child(u"sleep", 5000); }
+
+    void SelectEntry(std::int16_t index) {
+        if (::SendMessageW(window_.ListHandle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0) == LB_ERR) {
+            win32::ThrowError("LB_SETCURSEL", ERROR_INVALID_INDEX);
+        }
+    }
+    std::optional<std::int16_t> SelectedEntry() {
+        const LRESULT selected = ::SendMessageW(window_.ListHandle(), LB_GETCURSEL, 0, 0);
+        if (selected == LB_ERR) return std::nullopt;
+        return static_cast<std::int16_t>(selected);
+    }
+
+private:
+    static Text Child(const Text& verb, std::uint32_t value) {
+        Text line = u"\"";
+        line += ProgramFolder();
+        line += u"contract_child.exe\" ";
+        line += verb;
+        line += u" ";
+        line += ToText(std::to_wstring(value).c_str());
+        return line;
+    }
+
+    ContractWindow window_;
+    win32::Win32Platform platform_;
+    std::vector<Text> folders_;
+};
+
+using HiddenList = Win32Subject<false>;
+using ShownList = Win32Subject<true>;
+using Subjects = ::testing::Types<HiddenList, ShownList>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, PlatformContract, Subjects);
+
+// The list's order is the system's own compare of texts with letter case
+// ignored; entries that compare equal stay in the order they came.
+TEST(Win32List, OrderIsCompareStringIgnoringCase) {
+    std::vector<Text> added;
+    for (const SortCase& c : kSortCases) added.insert(added.end(), c.added.begin(), c.added.end());
+    for (const char16_t* more : {u"Zebra.ocx", u"\u00c4rger.ocx", u"arg.ocx", u"~tilde.ocx", u" lead.ocx",
+                                 u"a b.ocx", u"\u0416uk.ocx", u"\u03b1lpha.ocx", u"a.b.ocx", u"ab.ocx"}) {
+        added.push_back(more);
+    }
+    // Each text once, so that its arrival is its index here.
+    std::vector<Text> once;
+    for (const Text& text : added) {
+        if (std::find(once.begin(), once.end(), text) == once.end()) once.push_back(text);
+    }
+    added = once;
+    HiddenList subject;
+    for (const Text& text : added) subject.platform().AddEntry(text);
+    ASSERT_EQ(subject.platform().GetEntryCount(), static_cast<std::int16_t>(added.size()));
+
+    auto arrival = [&](const Text& text) { return std::find(added.begin(), added.end(), text) - added.begin(); };
+    for (std::int16_t index = 1; index < subject.platform().GetEntryCount(); ++index) {
+        const Text before = subject.platform().GetEntryText(static_cast<std::int16_t>(index - 1));
+        const Text after = subject.platform().GetEntryText(index);
+        SCOPED_TRACE(::testing::PrintToString(before) + " then " + ::testing::PrintToString(after));
+        const int order = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, AsWide(before), -1, AsWide(after), -1);
+        ASSERT_NE(order, 0);
+        EXPECT_NE(order, CSTR_GREATER_THAN);
+        if (order == CSTR_EQUAL) {
+            EXPECT_LT(arrival(before), arrival(after));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelnor::contract
