@@ -46,18 +46,18 @@ struct ControlDesign {
     Bounds bounds;  // twips, in the client area
 };
 
-// In the order of creation. List1 does not sort: the platform puts each entry
-// at its place itself, far faster. Plain push buttons: neither is the default, so
-// Enter is nobody's click (the platform's message loop keeps the dialog
-// manager from making one the default). The label takes clicks (SS_NOTIFY) and so also the
-// mouse, for its cursor; the globe lets both pass to the window.
+// In the order of creation.
 const ControlDesign kControls[] = {
+    // Plain push buttons: neither is the default, so Enter clicks neither.
     {Control::Command2, L"BUTTON", L"Exit", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand2},
     {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
+    // Not LBS_SORT: CheckList puts each entry at its place itself, far faster.
     {Control::List1, L"LISTBOX", L"",
      WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      WS_EX_CLIENTEDGE, kDesignList1},
+    // Without SS_NOTIFY the globe lets clicks and the mouse pass to the window.
     {Control::ImgHomepage, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, 0, kDesignImgHomepage},
+    // SS_NOTIFY: the label takes clicks, and the mouse too, for its cursor.
     {Control::lblHomepage, L"STATIC", nullptr, SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, kDesignLblHomepage},
 };
 
@@ -347,8 +347,8 @@ void frmPelnor::OnCommand(int id, int code) {
 
 bool frmPelnor::OnSetCursor(HWND over, int hitTest) {
     if (over != lblHomepage_ || hitTest != HTCLIENT) return false;
-    // Loaded when first shown rather than at start-up, which every image
-    // loaded costs a few round trips to the window server.
+    // Loaded when first needed, not at start-up: each image loaded costs a
+    // few round trips to the window server.
     if (handCursor_ == nullptr) {
         handCursor_ = static_cast<HCURSOR>(
             ::LoadImageW(instance_, MAKEINTRESOURCEW(IDC_HAND_POINTER), IMAGE_CURSOR, 0, 0, LR_SHARED));

@@ -12,6 +12,7 @@ namespace pelnor {
 namespace {
 
 using testing::FakePlatform;
+using testing::Narrow;
 using testing::ProgramEnded;
 
 const Text kAddress = u"https://www.example.com/pelnor/";
@@ -140,7 +141,7 @@ TEST(lblHomepageClick, IgnoresTheSystemsAnswer) {
 
         EXPECT_NO_THROW(lblHomepageClick(platform, kAddress));
 
-        EXPECT_EQ(platform.calls, (std::vector<std::string>{"GetWindowHandle", "ShellExecuteA"}));
+        EXPECT_EQ(platform.effects, std::vector<std::string>{"open " + Narrow(kAddress)});
         EXPECT_TRUE(platform.messageBoxes.empty());
         EXPECT_EQ(platform.EntryTexts(), (std::vector<Text>{u"a.ocx", u"b.ocx", u"c.ocx"}));
         for (std::size_t i = 0; i < listBefore.size(); ++i) EXPECT_EQ(platform.list[i].ticked, listBefore[i].ticked);
@@ -168,8 +169,8 @@ TEST(Command2Click, EndsAtOnceWithStatusZeroWhateverTheTicks) {
         } catch (const ProgramEnded& ended) {
             EXPECT_EQ(ended.exitStatus, 0);
         }
-        // No question, no unload step, nothing registered: the end is the only call.
-        EXPECT_EQ(platform.calls, (std::vector<std::string>{"EndProgram"}));
+        // No question, no unload step, nothing registered: the end is all it does.
+        EXPECT_EQ(platform.effects, std::vector<std::string>{"end 0"});
     }
 }
 

@@ -199,11 +199,13 @@ void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
     }
     if (HasFile(destination)) throw PlatformError("CopyFileTo", 80, u"The file exists.");
     AddFile(destination, it->second.content);
+    effects.push_back("copy " + Narrow(FileNamePart(destination)));
 }
 
 ProgramId FakePlatform::StartProgram(const Text& commandLine, int showState) {
     Enter("StartProgram");
     startedPrograms.push_back({commandLine, showState});
+    effects.push_back("start " + Narrow(commandLine));
     const ProgramId id = nextProgram_++;
     running_.insert(id);
     programLines_[id] = commandLine;
@@ -223,6 +225,7 @@ std::optional<std::uint32_t> FakePlatform::WaitForProgram(ProgramId program, std
 int FakePlatform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {
     Enter("ShowMessageBox");
     messageBoxes.push_back({text, style, title.empty() ? applicationTitle : title});
+    effects.push_back("message " + Narrow(text));
     return 1;
 }
 
@@ -232,17 +235,17 @@ void FakePlatform::InitCommonControls() {
 
 std::uint32_t FakePlatform::GetSystemDirectoryA(Text& buffer, std::uint32_t size) {
     Enter("GetSystemDirectoryA");
-    if (systemDirectoryCount) return *systemDirectoryCount;
     const auto length = static_cast<std::uint32_t>(systemDirectory.size());
-    if (length >= size) return length + 1;
+    if (length >= size) return systemDirectoryCount.value_or(length + 1);
     buffer.replace(0, length + 1, systemDirectory + u'\0');
-    return length;
+    return systemDirectoryCount.value_or(length);
 }
 
 std::intptr_t FakePlatform::ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
                                           const Text& parameters, const Text& directory, int showCommand) {
     Enter("ShellExecuteA");
     shellExecutes.push_back({window, operation, file, parameters, directory, showCommand});
+    effects.push_back("open " + Narrow(file));
     return shellExecuteResult;
 }
 
@@ -258,6 +261,7 @@ void FakePlatform::AddEntry(const Text& text) {
         return k < WordSortKeyOf(e.text);
     });
     list.insert(place, Entry{text, false});
+    effects.push_back("add " + Narrow(text));
 }
 
 std::int16_t FakePlatform::GetEntryCount() {
@@ -267,12 +271,15 @@ std::int16_t FakePlatform::GetEntryCount() {
 
 Text FakePlatform::GetEntryText(std::int16_t index) {
     Enter("GetEntryText");
-    return At("GetEntryText", index).text;
+    const Entry& entry = At("GetEntryText", index);
+    if (unreadableEntries.count(index) != 0) throw PlatformError("GetEntryText", 87, u"The parameter is incorrect.");
+    return entry.text;
 }
 
 void FakePlatform::SetEntryText(std::int16_t index, const Text& text) {
     Enter("SetEntryText");
     At("SetEntryText", index).text = text;
+    effects.push_back("mark " + std::to_string(index) + " " + Narrow(text));
 }
 
 bool FakePlatform::IsEntryTicked(std::int16_t index) {
@@ -283,6 +290,7 @@ bool FakePlatform::IsEntryTicked(std::int16_t index) {
 void FakePlatform::SetEntryTicked(std::int16_t index, bool ticked) {
     Enter("SetEntryTicked");
     At("SetEntryTicked", index).ticked = ticked;
+    effects.push_back((ticked ? "tick " : "untick ") + std::to_string(index));
 }
 
 std::int16_t FakePlatform::GetTickedCount() {
@@ -318,10 +326,12 @@ void FakePlatform::SetControlBounds(Control control, const Bounds& bounds) {
 void FakePlatform::UnloadWindow() {
     Enter("UnloadWindow");
     windowUnloaded = true;
+    effects.push_back("unload");
 }
 
 void FakePlatform::EndProgram(int exitStatus) {
     calls.push_back("EndProgram");
+    effects.push_back("end " + std::to_string(exitStatus));
     throw ProgramEnded{exitStatus};
 }
 

@@ -51,11 +51,14 @@ public:
     Text applicationFolder = u"C:\\Tools\\Pelnor";
     Text applicationTitle = u"Pelnor";
     Text systemDirectory = u"C:\\WINDOWS\\system32";
-    // When set, GetSystemDirectoryA returns this count instead.
+    // When set, GetSystemDirectoryA returns this count instead, after
+    // writing the folder all the same.
     std::optional<std::uint32_t> systemDirectoryCount;
     bool previousInstance = false;
     // The user's selection in the list, which the list keeps at its index.
     std::optional<std::int16_t> selectedEntry;
+    // Entries whose text cannot be read: GetEntryText fails for them.
+    std::set<std::int16_t> unreadableEntries;
     std::uintptr_t windowHandle = 0x1234;
     // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
     std::intptr_t shellExecuteResult = 42;
@@ -80,6 +83,10 @@ public:
 
     // --- What happened -----------------------------------------------------
     std::vector<std::string> calls;  // operation names, in order
+    // What the operations with an effect outside the program did, in order:
+    // "copy NAME", "start LINE", "add TEXT", "tick INDEX", "untick INDEX",
+    // "mark INDEX TEXT", "message TEXT", "open FILE", "unload", "end STATUS".
+    std::vector<std::string> effects;
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<StartedProgram> startedPrograms;
     std::vector<ShellExecuteCall> shellExecutes;

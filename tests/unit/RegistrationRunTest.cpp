@@ -113,8 +113,8 @@ TEST(RegistrationRun, NothingTickedWarnsAndLeavesTheWindowAsItWas) {
 
     EXPECT_EQ(Click(platform), std::nullopt);
 
+    EXPECT_THAT(platform.effects, ElementsAre("message No OCX Components selected."));
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
-    EXPECT_EQ(platform.messageBoxes[0].text, u"No OCX Components selected.");
     EXPECT_EQ(platform.messageBoxes[0].style, 48u);
     EXPECT_EQ(platform.messageBoxes[0].title, u"Pelnor");
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx", u"b.ocx"));
@@ -204,10 +204,26 @@ TEST(RegistrationRun, CopyFailureIsReportedEvenWhenTheServerSucceeds) {
     Prepare(platform, {u"a.ocx"});
     platform.Fail("CopyFileTo");
     EXPECT_EQ(Click(platform), 1);
-    // The server still runs on the system path, as after any failed step.
-    ASSERT_EQ(platform.startedPrograms.size(), 1u);
-    EXPECT_EQ(platform.startedPrograms[0].commandLine, RegistrationCommandLine(kSys, u"a.ocx"));
+    // The server still runs on the system path, as after any failed step;
+    // the entry is marked at once, its outcome being settled.
+    EXPECT_THAT(platform.effects,
+                ElementsAre("start " + Narrow(RegistrationCommandLine(kSys, u"a.ocx")), "mark 0 a.ocx\t Failed",
+                            HasSubstr("message 1 of 1 selected"), "unload", "end 1"));
     EXPECT_THAT(Narrow(platform.messageBoxes.at(0).text), HasSubstr("a.ocx: the copy into the system folder failed"));
+}
+
+TEST(RegistrationRun, EntryWhoseTextCannotBeReadIsReportedByItsNumber) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx", u"d.ocx"});
+    platform.list[1].ticked = false;
+    platform.unreadableEntries = {0, 2};
+    EXPECT_EQ(Click(platform), 1);
+    // Numbered from 1 by their place in the list, unticked entries counted.
+    EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
+              "2 of 3 selected OCX Components could not be registered:\n"
+              "(entry 1): the copy into the system folder failed: The parameter is incorrect.\n"
+              "(entry 3): the copy into the system folder failed: The parameter is incorrect.");
+    EXPECT_EQ(platform.startedPrograms.size(), 1u);
 }
 
 TEST(RegistrationRun, WarningCountsFailedAgainstTicked) {

@@ -188,9 +188,9 @@ TEST(FormLoad, SecondCopyEndsSilentlyAtOnce) {
     platform.previousInstance = true;
     platform.AddFile(kApp + u"a.ocx");
     const auto loaded = Load(platform);
-    EXPECT_TRUE(loaded.endedWith.has_value());
-    EXPECT_THAT(platform.calls, ElementsAre("ProcessPendingMessages", "IsPreviousInstanceRunning", "EndProgram"));
-    EXPECT_TRUE(platform.messageBoxes.empty());
+    EXPECT_EQ(loaded.endedWith, kExitRefused);
+    // Before anything else: no message, nothing listed.
+    EXPECT_THAT(platform.effects, ElementsAre("end 1"));
 }
 
 struct SystemFolderCase {
@@ -224,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFolderFailure,
                                            SystemFolderCase{"path_too_long", Text(300, u'x'), std::nullopt},
                                            SystemFolderCase{"count_of_255", Text(), 255u}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The count is in ANSI bytes: in a double-byte code page a folder with
+// CJK characters counts more bytes than it has characters.
+TEST(FormLoad, SystemFolderEndsAtItsNulWhenTheCountIsLonger) {
+    FakePlatform platform;
+    platform.AddFile(kApp + u"a.ocx");
+    platform.systemDirectory = u"C:\\\u65E5\u672C\\system32";
+    platform.systemDirectoryCount = 16;
+    const auto loaded = Load(platform);
+    EXPECT_FALSE(loaded.endedWith);
+    EXPECT_EQ(loaded.strSysDir, u"C:\\\u65E5\u672C\\system32\\");
+}
 
 TEST(FormLoad, SystemFolderOfMaximalLengthIsKept) {
     FakePlatform platform;
