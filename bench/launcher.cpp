@@ -21,13 +21,14 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "ui/ControlIds.h"
+#include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace {
 
-using pelnor::win32::UniqueFile;
 using pelnor::win32::UniqueHandle;
 
 constexpr DWORD kTimeoutMs = 600000;
@@ -148,25 +149,13 @@ int Fail(const char* what) {
     return 1;
 }
 
-// NUL standard handles: under Wine a child would otherwise hold the Unix
-// output of the launcher open.
 bool Start(const std::wstring& exe, Target& target) {
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    UniqueFile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                               OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.Get();
-    std::wstring commandLine = L"\"" + exe + L"\"";
     const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                        &process))
-        return false;
-    UniqueHandle thread(process.hThread);
-    target.process.Reset(process.hProcess);
-    target.id = process.dwProcessId;
+    pelnor::win32::StartedProcess started =
+        pelnor::win32::StartWithNulHandles(exe.c_str(), L"\"" + exe + L"\"", folder.c_str(), 0, nullptr);
+    if (!started.process) return false;
+    target.process = std::move(started.process);
+    target.id = started.id;
     return true;
 }
 

@@ -290,11 +290,9 @@ int CheckList::CheckBoxRight(const RECT& item) const {
 
 int CheckList::MeasureItemHeight() const {
     TEXTMETRICW metrics{};
-    if (HDC screen = ::GetDC(nullptr)) {
-        HGDIOBJ previous = ::SelectObject(screen, font_);
-        ::GetTextMetricsW(screen, &metrics);
-        ::SelectObject(screen, previous);
-        ::ReleaseDC(nullptr, screen);
+    if (const win32::UniqueWindowDC screen(nullptr); screen) {
+        const win32::ScopedSelection font(screen.Get(), font_);
+        ::GetTextMetricsW(screen.Get(), &metrics);
     }
     const int margin = ::MulDiv(kCheckBoxMargin96, scale_.DpiY(), 96);
     return std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
@@ -340,10 +338,11 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
     RECT textRect = textArea;
     textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
-    HGDIOBJ previousFont = ::SelectObject(dc, font_);
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
-    ::SelectObject(dc, previousFont);
+    {
+        const win32::ScopedSelection font(dc, font_);
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+    }
     if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &textArea);
 }
 

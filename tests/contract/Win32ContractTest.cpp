@@ -127,30 +127,49 @@ void RemoveTree(const Text& folder) {
 
 // Win32Platform on real files in the temporary folder, real programs and a
 // real list.
+// The folders a subject made, removed with all they hold.
+class Folders {
+public:
+    Folders() = default;
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+    ~Folders() {
+        for (const Text& folder : made_) RemoveTree(folder);
+    }
+
+    // A new empty folder in the temporary folder, ending in "\".
+    Text Make() {
+        static int made = 0;
+        wchar_t temporary[MAX_PATH];
+        const DWORD length = ::GetTempPathW(MAX_PATH, temporary);
+        if (length == 0 || length > MAX_PATH) ThrowLastError("GetTempPathW");
+        for (;;) {
+            const std::wstring name = L"pelnor-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                      std::to_wstring(++made);
+            const Text folder = ToText(temporary, length) + ToText(name.c_str());
+            // A run that was cut short may have left one of that name.
+            if (::CreateDirectoryW(AsWide(folder), nullptr)) {
+                made_.push_back(folder + u"\\");
+                return made_.back();
+            }
+            if (::GetLastError() != ERROR_ALREADY_EXISTS) ThrowLastError("CreateDirectoryW");
+        }
+    }
+
+private:
+    std::vector<Text> made_;
+};
+
 template <bool Shown>
 class Win32Subject {
 public:
     Win32Subject() : window_(Shown) { platform_.AttachWindow(&window_); }
     Win32Subject(const Win32Subject&) = delete;
     Win32Subject& operator=(const Win32Subject&) = delete;
-    ~Win32Subject() {
-        for (const Text& folder : folders_) RemoveTree(folder);
-    }
 
     Platform& platform() { return platform_; }
 
-    Text NewFolder() {
-        static int made = 0;
-        wchar_t temporary[MAX_PATH];
-        const DWORD length = ::GetTempPathW(MAX_PATH, temporary);
-        if (length == 0 || length > MAX_PATH) ThrowLastError("GetTempPathW");
-        const std::wstring name = L"pelnor-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(++made);
-        const Text folder = ToText(temporary, length) + ToText(name.c_str());
-        if (!::CreateDirectoryW(AsWide(folder), nullptr)) ThrowLastError("CreateDirectoryW");
-        folders_.push_back(folder + u"\\");
-        return folders_.back();
-    }
+    Text NewFolder() { return folders_.Make(); }
     void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0) {
         win32::UniqueFile file(
             ::CreateFileW(AsWide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -218,9 +237,10 @@ private:
         return line;
     }
 
+    // Removed last: the platform may hold a listing open in one of them.
+    Folders folders_;
     ContractWindow window_;
     win32::Win32Platform platform_;
-    std::vector<Text> folders_;
 };
 
 using HiddenList = Win32Subject<false>;

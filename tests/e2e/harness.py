@@ -35,7 +35,7 @@ Environment (all optional; ctest sets the paths):
     PELNOR_E2E_PREFIX    the Wine prefix (default <build>/e2e-prefix); created when absent
     PELNOR_E2E_KEEP      "1": keep the app folders of cases that failed
 
-Facts about Wine that this relies on are in /work/shared/WINE-NOTES.md.
+The facts about Wine that this relies on are listed in README.md in this folder.
 """
 
 import atexit

@@ -5,7 +5,7 @@
 set -eu
 objdump=$1
 file=$2
-allowed='kernel32.dll user32.dll gdi32.dll shell32.dll advapi32.dll ole32.dll msvcrt.dll shlwapi.dll'
+allowed=$(grep -v '^#' "$(dirname "$0")/known-dlls.txt" | tr '\n' ' ')
 
 dump=$("$objdump" -p "$file")
 dlls=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p' | tr -d '\r' | tr 'A-Z' 'a-z' | sort -u)

@@ -4,6 +4,7 @@ resize layout, the keyboard, Exit and closing, and the pointer over the link.
 Run alone: python3 -m unittest -v test_window (in tests/e2e; see README.md).
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import math
@@ -172,15 +173,16 @@ class PelnorWindow:
         self.files = files
 
     def __enter__(self):
-        self.folder = S.app_folder(self.files).__enter__()
-        self.app = S.start_pelnor(self.folder).__enter__()
-        self.hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+        # Should the window not come, Pelnor is ended and its folder removed.
+        with contextlib.ExitStack() as stack:
+            self.folder = stack.enter_context(S.app_folder(self.files))
+            self.app = stack.enter_context(S.start_pelnor(self.folder))
+            self.hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+            self._stack = stack.pop_all()
         return self
 
     def __exit__(self, *exc):
-        self.app.__exit__(*exc)
-        self.folder.__exit__(*exc)
-        return False
+        return self._stack.__exit__(*exc)
 
     def dump(self):
         return S.driver.dump(self.hwnd)

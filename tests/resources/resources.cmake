@@ -1,2 +1,3 @@
 # Checks the resources of the built Pelnor.exe with wrestool (icoutils).
-add_test(NAME resources COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_resources.sh $<TARGET_FILE:Pelnor>)
+find_program(PELNOR_PYTHON3 NAMES python3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_test(NAME resources COMMAND ${PELNOR_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/check_resources.py $<TARGET_FILE:Pelnor>)

@@ -1,5 +1,9 @@
 #include "platform/win32/Processes.h"
 
+#include <string>
+#include <utility>
+
+#include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 
@@ -40,34 +44,14 @@ private:
 }  // namespace
 
 ProgramId Processes::Start(const Text& commandLine, int showState) {
-    // Under Wine a child would otherwise write to the Unix stdout of this
-    // program and hold a pipe on it open. The NUL handles are the only
-    // inheritable handles this program opens, so inheriting passes nothing
-    // else on.
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inheritable, OPEN_EXISTING, 0, nullptr));
-    if (!nul) ThrowLastError("CreateFileW(NUL)");
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = static_cast<WORD>(showState);
-    startup.hStdInput = nul.Get();
-    startup.hStdOutput = nul.Get();
-    startup.hStdError = nul.Get();
-
-    Text writableLine = commandLine;  // CreateProcessW may write into it
     const Text workingFolder = SystemFolderW();
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, AsWide(writableLine), nullptr, nullptr, TRUE, 0, nullptr, AsWide(workingFolder),
-                          &startup, &started)) {
-        ThrowLastError("CreateProcessW");
-    }
-    UniqueHandle thread(started.hThread);
+    const WORD show = static_cast<WORD>(showState);
+    StartedProcess started = StartWithNulHandles(nullptr, std::wstring(AsWide(commandLine), commandLine.size()),
+                                                 AsWide(workingFolder), 0, &show);
+    if (!started.process) ThrowLastError("CreateProcessW");
     // The id stays unique while its process handle is held.
-    programs_[started.dwProcessId] = UniqueHandle(started.hProcess);
-    return started.dwProcessId;
+    programs_[started.id] = std::move(started.process);
+    return started.id;
 }
 
 std::optional<std::uint32_t> Processes::Wait(ProgramId program, std::uint32_t timeoutMs, WindowHost* host) {

@@ -1,17 +1,17 @@
 #include "platform/win32/ScreenScale.h"
 
 #include "platform/Twips.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace pelnor::win32 {
 
 ScreenScale::ScreenScale() {
-    if (HDC screen = ::GetDC(nullptr)) {
-        const int dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
-        const int dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
-        if (dpiX > 0) dpiX_ = dpiX;
-        if (dpiY > 0) dpiY_ = dpiY;
-    }
+    const UniqueWindowDC screen(nullptr);
+    if (!screen) return;
+    const int dpiX = ::GetDeviceCaps(screen.Get(), LOGPIXELSX);
+    const int dpiY = ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    if (dpiX > 0) dpiX_ = dpiX;
+    if (dpiY > 0) dpiY_ = dpiY;
 }
 
 int ScreenScale::ToPixelsX(float twips) const noexcept { return TwipsToPixels(twips, dpiX_); }

@@ -57,5 +57,43 @@ using UniqueFile = Unique<HandleTraits<HANDLE, ::CloseHandle, -1>>;
 using UniqueFind = Unique<HandleTraits<HANDLE, ::FindClose, -1>>;
 using UniqueModule = Unique<HandleTraits<HMODULE, ::FreeLibrary>>;
 using UniqueFont = Unique<HandleTraits<HFONT, ::DeleteObject>>;
+using UniqueBitmap = Unique<HandleTraits<HBITMAP, ::DeleteObject>>;
+// Memory device contexts made with CreateCompatibleDC.
+using UniqueMemoryDC = Unique<HandleTraits<HDC, ::DeleteDC>>;
+
+// A device context from GetDC, released to the window it came from (nullptr:
+// the screen).
+class UniqueWindowDC {
+public:
+    explicit UniqueWindowDC(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+    UniqueWindowDC(const UniqueWindowDC&) = delete;
+    UniqueWindowDC& operator=(const UniqueWindowDC&) = delete;
+    ~UniqueWindowDC() {
+        if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+    }
+
+    HDC Get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects a GDI object into a device context while it lives, then puts back
+// the one it replaced, as GDI wants before either is deleted.
+class ScopedSelection {
+public:
+    ScopedSelection(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+    ~ScopedSelection() {
+        if (previous_ != nullptr && previous_ != HGDI_ERROR) ::SelectObject(dc_, previous_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 }  // namespace pelnor::win32

@@ -73,9 +73,13 @@
 #include <cstdio>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/win32/StartWithNulHandles.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace {
 
@@ -218,52 +222,13 @@ private:
 
 // ------------------------------------------------------------------ handles
 
-// Owns one handle and closes it once. The traits say which value means none:
-// NULL for most handles, INVALID_HANDLE_VALUE for files and file searches.
-template <typename Traits>
-class Unique {
-public:
-    using Type = typename Traits::Type;
-    explicit Unique(Type value = Traits::None()) : value_(value) {}
-    ~Unique()
-    {
-        if (Valid()) Traits::Close(value_);
-    }
-    Unique(const Unique&) = delete;
-    Unique& operator=(const Unique&) = delete;
-
-    bool Valid() const { return value_ != Traits::None(); }
-    Type Get() const { return value_; }
-
-private:
-    Type value_;
-};
-
-struct KernelTraits {
-    using Type = HANDLE;
-    static HANDLE None() { return nullptr; }
-    static void Close(HANDLE h) { CloseHandle(h); }
-};
-struct FileTraits {
-    using Type = HANDLE;
-    static HANDLE None() { return INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { CloseHandle(h); }
-};
-struct FindTraits {
-    using Type = HANDLE;
-    static HANDLE None() { return INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { FindClose(h); }
-};
-struct ScreenDcTraits {
-    using Type = HDC;
-    static HDC None() { return nullptr; }
-    static void Close(HDC dc) { ReleaseDC(nullptr, dc); }
-};
-
-using UniqueHandle = Unique<KernelTraits>;
-using UniqueFile = Unique<FileTraits>;
-using UniqueFind = Unique<FindTraits>;
-using ScreenDc = Unique<ScreenDcTraits>;
+using pelnor::win32::ScopedSelection;
+using pelnor::win32::StartWithNulHandles;
+using pelnor::win32::UniqueBitmap;
+using pelnor::win32::UniqueFile;
+using pelnor::win32::UniqueFind;
+using pelnor::win32::UniqueMemoryDC;
+using pelnor::win32::UniqueWindowDC;
 
 // ---------------------------------------------------------------- window info
 
@@ -511,7 +476,7 @@ std::string FocusJson(HWND hwnd)
 
 int ScreenDpi()
 {
-    ScreenDc screen(GetDC(nullptr));
+    UniqueWindowDC screen(nullptr);
     return GetDeviceCaps(screen.Get(), LOGPIXELSX);
 }
 
@@ -538,7 +503,7 @@ JsonObject Dump(HWND hwnd)
 // 32-bit top-down pixels of a DIB section; owns the bitmap and its DC.
 class Pixels {
 public:
-    Pixels(int w, int h) : w_(w), h_(h)
+    Pixels(int w, int h) : w_(w), h_(h), dc_(CreateCompatibleDC(nullptr))
     {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -547,21 +512,14 @@ public:
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Pixels()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        bitmap_.Reset(CreateDIBSection(dc_.Get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+        if (bitmap_) selection_.emplace(dc_.Get(), bitmap_.Get());
     }
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
 
     bool Valid() const { return bits_ != nullptr; }
-    HDC Dc() const { return dc_; }
+    HDC Dc() const { return dc_.Get(); }
     DWORD At(int i) const { return bits_[i] & 0xffffffu; }
     int Count() const { return w_ * h_; }
     void Fill(DWORD value)
@@ -572,9 +530,11 @@ public:
 
 private:
     int w_, h_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    // In this order, so that the bitmap is deselected before it is deleted
+    // and the DC goes last.
+    UniqueMemoryDC dc_;
+    UniqueBitmap bitmap_;
+    std::optional<ScopedSelection> selection_;
     DWORD* bits_ = nullptr;
 };
 
@@ -658,7 +618,7 @@ std::wstring IdentifyIcon(HWND iconStatic, double* score)
     Pixels screen(w, h);
     if (!screen.Valid()) return L"unknown";
     {
-        ScreenDc screenDc(GetDC(nullptr));
+        UniqueWindowDC screenDc(nullptr);
         BitBlt(screen.Dc(), 0, 0, w, h, screenDc.Get(), r.left, r.top, SRCCOPY);
     }
     GdiFlush();
@@ -1012,7 +972,7 @@ int CmdFind(const Args& args)
     std::vector<std::string> found;
     WIN32_FIND_DATAW data = {};
     UniqueFind find(FindFirstFileW(pattern.c_str(), &data));
-    if (find.Valid()) {
+    if (find) {
         do {
             found.push_back(JsonObject()
                                 .Text("name", data.cFileName)
@@ -1031,20 +991,11 @@ int CmdRun(const Args& args)
     std::wstring commandLine = args.Get(L"command-line");
     if (commandLine.empty()) throw UsageError{L"missing --command-line"};
     std::wstring cwd = args.Get(L"cwd");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    UniqueFile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = nul.Get();
-    PROCESS_INFORMATION pi = {};
-    std::vector<wchar_t> buf(commandLine.begin(), commandLine.end());
-    buf.push_back(L'\0');
-    if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+    pelnor::win32::StartedProcess started =
+        StartWithNulHandles(nullptr, commandLine, cwd.empty() ? nullptr : cwd.c_str(), CREATE_NO_WINDOW, nullptr);
+    if (!started.process)
         return Fail(L"CreateProcessW failed", JsonObject().Int("win32_error", GetLastError()));
-    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    const pelnor::win32::UniqueHandle& process = started.process;
     DWORD timeoutMs = static_cast<DWORD>(args.Number(L"timeout", 60000));
     bool timedOut = WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0;
     if (timedOut) TerminateProcess(process.Get(), 259);
@@ -1143,9 +1094,10 @@ int CmdColors(const Args& args)
     if (!Repainted(child)) return Fail(L"the control did not repaint");
     Pixels screen(w, h);
     if (!screen.Valid()) return Fail(L"no bitmap");
-    HDC screenDc = GetDC(nullptr);
-    BitBlt(screen.Dc(), 0, 0, w, h, screenDc, r.left, r.top, SRCCOPY);
-    ReleaseDC(nullptr, screenDc);
+    {
+        UniqueWindowDC screenDc(nullptr);
+        BitBlt(screen.Dc(), 0, 0, w, h, screenDc.Get(), r.left, r.top, SRCCOPY);
+    }
     GdiFlush();
 
     // The DIB holds 0x00RRGGBB, which prints as RRGGBB.
