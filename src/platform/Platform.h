@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pelnor {
 
@@ -92,6 +93,18 @@ public:
     virtual std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) = 0;
     // A modal box with one OK button; an empty title shows the application's.
     virtual int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) = 0;
+    // How many lines of message-box text fit on the work area of the screen
+    // that shows the window, the box's own frame, title and button left out.
+    virtual std::int32_t GetMessageLineCapacity() = 0;
+    // A file's whole content, read as bytes; the file is never loaded.
+    virtual std::vector<std::uint8_t> ReadFileBytes(const Text& path) = 0;
+    // Removes a file that this program made.
+    virtual void DeleteFileAt(const Text& path) = 0;
+    // The Windows folder, with or without a final "\".
+    virtual Text GetWindowsFolder() = 0;
+    // Whether the program runs with an administrator's full rights; throws
+    // when the system cannot tell (a Windows without elevation).
+    virtual bool IsProcessElevated() = 0;
 
     // --- The three Windows functions, bound by name at their first call ----
     virtual void InitCommonControls() = 0;

@@ -1,11 +1,15 @@
 #include "registration/RegistrationRun.h"
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileMatch.h"
+#include "registration/ComponentFile.h"
 #include "registration/Decimal.h"
+#include "registration/RunReport.h"
 #include "registration/Startup.h"
 
 namespace pelnor {
@@ -13,7 +17,6 @@ namespace pelnor {
 namespace {
 
 const Text kNothingTicked = u"No OCX Components selected.";
-const Text kAllRegistered = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
 const Text kDoneMark = u"\t Done";
 const Text kFailedMark = u"\t Failed";
 
@@ -34,11 +37,25 @@ std::optional<PlatformError> Try(Step&& step) {
     }
 }
 
+// Windows' codes for a write refused for lack of rights.
+constexpr std::uint32_t kErrorAccessDenied = 5;
+constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
+// regsvr32's codes for a file it could not load and a failed DllRegisterServer.
+constexpr std::uint32_t kExitNotLoaded = 3;
+constexpr std::uint32_t kExitRegisterFailed = 5;
+
+// How an entry's registration server ended, as far as its copy is concerned.
+enum class ServerEnd { Registered, Failed, NotStarted, StillRunning };
+
 struct Outcome {
-    std::int16_t position;
+    std::int16_t position = 0;
     Text name;                 // the entry's text as last read; empty if it never could be
     std::optional<Text> failure;
     bool marked = false;
+    bool present = false;      // a file of that name was in the system folder before the run
+    bool copied = false;       // this run put the file there
+    bool copyDenied = false;   // the copy failed for lack of rights
+    std::optional<std::uint32_t> exitCode;
 };
 
 struct RunningServer {
@@ -58,16 +75,61 @@ private:
     Text EntryText(Outcome& outcome);
     void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
+    // Reads the delivered file's headers; false, with the entry failed, when
+    // it cannot be registered here and so must not be copied.
+    bool CheckDelivered(Outcome& outcome);
     // Waits for the server started first of those still running.
     void CollectOldest();
-    Text Report() const;
+    // The cause of a server's load failure, read from the file it was given.
+    std::optional<Text> LoadFailureCause(Outcome& outcome);
+    bool IsOnThisSystem(const std::string& dll);
+    // Removes this run's copy when its registration failed, so that the
+    // system folder is as it was; a file that was there before stays.
+    void TakeBack(Outcome& outcome, ServerEnd end);
+    // The delivered file is newer than the one kept in the system folder.
+    void NoteOlderKept(Outcome& outcome);
+    RunSummary Summary();
 
     Platform& platform_;
     const Text& strAppDir_;
     const Text& strSysDir_;
     std::vector<Outcome> outcomes_;
     std::deque<RunningServer> running_;
+    std::vector<ReportLine> keptOlder_;
+    std::optional<Text> windowsFolder_;
+    std::map<Text, bool> dllsOnSystem_;  // by folded name
 };
+
+// Adds to a reason, which may end in a system message with its full stop.
+void AddNote(Text& reason, Text note) {
+    if (reason.empty() || reason.back() != u'.') {
+        reason += u"; " + note;
+        return;
+    }
+    if (note[0] >= u'a' && note[0] <= u'z') note[0] = static_cast<char16_t>(note[0] - u'a' + u'A');
+    reason += u" " + note;
+    if (note.back() != u'.') reason += u'.';
+}
+
+// "a.dll", "a.dll and b.dll", "a.dll, b.dll and c.dll"
+Text ListOfNames(const std::vector<Text>& names) {
+    Text text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? u" and " : u", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// An imported name that could be looked up as a file in a folder.
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        if (c < 0x20 || c > 0x7E) return false;
+        if (Text(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != Text::npos) return false;
+    }
+    return true;
+}
 
 Text Run::EntryText(Outcome& outcome) {
     outcome.name = platform_.GetEntryText(outcome.position);
@@ -86,19 +148,109 @@ void Run::Mark(Outcome& outcome) {
     });
 }
 
+bool Run::CheckDelivered(Outcome& outcome) {
+    std::vector<std::uint8_t> bytes;
+    if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + EntryText(outcome)); })) {
+        Fail(outcome, u"the delivered file could not be read: " + Describe(*error));
+        return false;
+    }
+    if (const auto problem = ComponentKindProblem(InspectComponentFile(bytes).kind)) {
+        Fail(outcome, *problem);
+        return false;
+    }
+    return true;
+}
+
 void Run::CollectOldest() {
     const RunningServer server = running_.front();
     running_.pop_front();
     Outcome& outcome = outcomes_[server.outcome];
     std::optional<std::uint32_t> exitCode;
+    ServerEnd end = ServerEnd::Failed;
     if (const auto error = Try([&] { exitCode = platform_.WaitForProgram(server.program, kServerTimeoutMs); })) {
         Fail(outcome, u"its registration server could not be followed: " + Describe(*error));
+        end = ServerEnd::StillRunning;
     } else if (!exitCode) {
         Fail(outcome, u"its registration server did not end within " + DecimalText(kServerTimeoutMs / 1000) + u" seconds");
+        end = ServerEnd::StillRunning;
     } else if (*exitCode != 0) {
-        Fail(outcome, DescribeServerExitCode(*exitCode));
+        outcome.exitCode = exitCode;
+        std::optional<Text> cause;
+        if (*exitCode == kExitNotLoaded) cause = LoadFailureCause(outcome);
+        Fail(outcome, cause ? *cause : DescribeServerExitCode(*exitCode));
+    } else {
+        outcome.exitCode = exitCode;
+        end = outcome.failure ? ServerEnd::Failed : ServerEnd::Registered;
     }
+    TakeBack(outcome, end);
+    if (end == ServerEnd::Registered) NoteOlderKept(outcome);
     if (!outcome.marked) Mark(outcome);
+}
+
+std::optional<Text> Run::LoadFailureCause(Outcome& outcome) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    Try([&] { bytes = platform_.ReadFileBytes(strSysDir_ + EntryText(outcome)); });
+    if (!bytes) return std::nullopt;
+    const ComponentFile file = InspectComponentFile(*bytes);
+    if (file.kind != ComponentKind::Component && file.kind != ComponentKind::NoRegisterEntry) {
+        return ComponentKindProblem(file.kind);
+    }
+    std::vector<Text> missing;
+    for (const auto& dll : file.imports) {
+        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll)) continue;
+        missing.emplace_back(dll.begin(), dll.end());
+    }
+    if (missing.empty()) return std::nullopt;
+    return u"needs " + ListOfNames(missing) + (missing.size() == 1 ? u", which is not on this system"
+                                                                    : u", which are not on this system");
+}
+
+bool Run::IsOnThisSystem(const std::string& dll) {
+    const Text name(dll.begin(), dll.end());
+    const auto known = dllsOnSystem_.find(FoldCase(name));
+    if (known != dllsOnSystem_.end()) return known->second;
+    if (!windowsFolder_) {
+        Try([&] { windowsFolder_ = WithTrailingBackslash(platform_.GetWindowsFolder()); });
+    }
+    bool found = false;
+    const Text* folders[] = {&strSysDir_, windowsFolder_ ? &*windowsFolder_ : nullptr};
+    for (const Text* folder : folders) {
+        if (folder == nullptr || found) continue;
+        // A lookup that fails is no proof of absence.
+        if (Try([&] {
+                found = !platform_.FirstMatchingFile(*folder + name, kAttributeHidden | kAttributeSystem).empty();
+            })) {
+            found = true;
+        }
+    }
+    dllsOnSystem_[FoldCase(name)] = found;
+    return found;
+}
+
+void Run::TakeBack(Outcome& outcome, ServerEnd end) {
+    if (!outcome.copied || !outcome.failure || end == ServerEnd::Registered) return;
+    if (end == ServerEnd::StillRunning) {
+        AddNote(*outcome.failure, u"its copy stays in the system folder, as the server may still be using it");
+        return;
+    }
+    if (const auto error = Try([&] { platform_.DeleteFileAt(strSysDir_ + EntryText(outcome)); })) {
+        AddNote(*outcome.failure, u"its copy could not be removed from the system folder: " + Describe(*error));
+        return;
+    }
+    outcome.copied = false;
+}
+
+void Run::NoteOlderKept(Outcome& outcome) {
+    if (!outcome.present) return;
+    std::optional<std::vector<std::uint8_t>> there, delivered;
+    Try([&] {
+        there = platform_.ReadFileBytes(strSysDir_ + EntryText(outcome));
+        delivered = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + EntryText(outcome));
+    });
+    if (!there || !delivered) return;
+    if (const auto note = OlderVersionNote(InspectComponentFile(*there).version, InspectComponentFile(*delivered).version)) {
+        keptOlder_.push_back(ReportLine{outcome.name, *note});
+    }
 }
 
 void Run::Walk() {
@@ -113,7 +265,7 @@ void Run::Walk() {
         Try([&] { ticked = platform_.IsEntryTicked(static_cast<std::int16_t>(position)); });
         if (!ticked) continue;
 
-        outcomes_.push_back(Outcome{static_cast<std::int16_t>(position), {}, std::nullopt});
+        outcomes_.emplace_back().position = static_cast<std::int16_t>(position);
         const std::size_t index = outcomes_.size() - 1;
 
         bool present = false;
@@ -127,13 +279,23 @@ void Run::Walk() {
             outcomes_.pop_back();
             break;
         }
+        outcomes_[index].present = present;
 
         if (!present) {
+            // A file that cannot work is neither copied nor given to a server.
+            if (!CheckDelivered(outcomes_[index])) {
+                Mark(outcomes_[index]);
+                continue;
+            }
             if (const auto error = Try([&] {
                     const Text source = strAppDir_ + u"OCX\\" + EntryText(outcomes_[index]);
                     platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]));
                 })) {
                 Fail(outcomes_[index], u"the copy into the system folder failed: " + Describe(*error));
+                outcomes_[index].copyDenied =
+                    error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
+            } else {
+                outcomes_[index].copied = true;
             }
         }
 
@@ -144,6 +306,7 @@ void Run::Walk() {
                                                  kShowMinimized);
             })) {
             Fail(outcomes_[index], u"its registration server could not be started: " + Describe(*error));
+            TakeBack(outcomes_[index], ServerEnd::NotStarted);
         } else {
             running_.push_back(RunningServer{index, program});
         }
@@ -155,32 +318,40 @@ void Run::Walk() {
     while (!running_.empty()) CollectOldest();
 }
 
-Text Run::Report() const {
-    std::size_t failed = 0;
-    Text lines;
+RunSummary Run::Summary() {
+    RunSummary summary;
+    summary.selected = outcomes_.size();
+    summary.keptOlder = keptOlder_;
+    bool registrationRefused = false;
     for (const auto& outcome : outcomes_) {
         if (!outcome.failure) continue;
-        ++failed;
         const Text name = outcome.name.empty() ? u"(entry " + DecimalText(outcome.position + 1u) + u")" : outcome.name;
-        lines += u"\n" + name + u": " + *outcome.failure;
+        summary.failures.push_back(ReportLine{name, *outcome.failure});
+        summary.rightsAdvice = summary.rightsAdvice || outcome.copyDenied;
+        registrationRefused = registrationRefused || outcome.exitCode == kExitRegisterFailed;
     }
-    if (failed == 0) return {};
-    return DecimalText(failed) + u" of " + DecimalText(outcomes_.size()) + u" selected OCX Components could not be registered:" +
-           lines;
+    // A failed DllRegisterServer in a process without full rights is most
+    // likely a registry write refused; where elevation cannot be told, there
+    // is nothing to advise.
+    if (!summary.rightsAdvice && registrationRefused) {
+        bool elevated = true;
+        Try([&] { elevated = platform_.IsProcessElevated(); });
+        summary.rightsAdvice = !elevated;
+    }
+    return summary;
 }
 
 void Run::Finish() {
-    const Text report = Report();
+    const RunSummary summary = Summary();
+    std::int32_t lineCapacity = kAssumedLineCapacity;
+    Try([&] { lineCapacity = platform_.GetMessageLineCapacity(); });
     Try([&] {
         const Text title = platform_.GetApplicationTitle();
-        if (report.empty()) {
-            platform_.ShowMessageBox(kAllRegistered, kIconInformation, title);
-        } else {
-            platform_.ShowMessageBox(report, kIconExclamation, title);
-        }
+        platform_.ShowMessageBox(ClosingMessage(summary, lineCapacity),
+                                 summary.failures.empty() ? kIconInformation : kIconExclamation, title);
     });
     Try([&] { platform_.UnloadWindow(); });
-    platform_.EndProgram(report.empty() ? kExitAllRegistered : kExitSomeFailed);
+    platform_.EndProgram(summary.failures.empty() ? kExitAllRegistered : kExitSomeFailed);
 }
 
 }  // namespace

@@ -81,9 +81,13 @@ std::string Narrow(const Text& text) {
 }
 
 void FakePlatform::AddFile(const Text& path, const Text& content, std::uint32_t attributes) {
+    AddFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), attributes);
+}
+
+void FakePlatform::AddFileBytes(const Text& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
     const Text key = FoldCase(path);
     if (files_.find(key) == files_.end()) fileOrder_.push_back(key);
-    files_[key] = File{path, content, attributes};
+    files_[key] = File{path, bytes, attributes};
 }
 
 void FakePlatform::AddFolder(const Text& path) {
@@ -101,8 +105,13 @@ bool FakePlatform::HasFile(const Text& path) const {
 }
 
 Text FakePlatform::FileContent(const Text& path) const {
+    const auto bytes = FileBytes(path);
+    return Text(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> FakePlatform::FileBytes(const Text& path) const {
     const auto it = files_.find(FoldCase(path));
-    return it == files_.end() ? Text() : it->second.content;
+    return it == files_.end() ? std::vector<std::uint8_t>() : it->second.bytes;
 }
 
 std::vector<Text> FakePlatform::FilesIn(const Text& folder) const {
@@ -198,8 +207,40 @@ void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
         throw PlatformError("CopyFileTo", 2, u"The system cannot find the file specified.");
     }
     if (HasFile(destination)) throw PlatformError("CopyFileTo", 80, u"The file exists.");
-    AddFile(destination, it->second.content);
+    AddFileBytes(destination, it->second.bytes);
     effects.push_back("copy " + Narrow(FileNamePart(destination)));
+}
+
+std::vector<std::uint8_t> FakePlatform::ReadFileBytes(const Text& path) {
+    Enter("ReadFileBytes");
+    const auto it = files_.find(FoldCase(path));
+    if (it == files_.end() || (it->second.attributes & kAttributeDirectory) != 0) {
+        throw PlatformError("ReadFileBytes", 2, u"The system cannot find the file specified.");
+    }
+    return it->second.bytes;
+}
+
+void FakePlatform::DeleteFileAt(const Text& path) {
+    Enter("DeleteFileAt");
+    if (!HasFile(path)) throw PlatformError("DeleteFileAt", 2, u"The system cannot find the file specified.");
+    RemoveFile(path);
+    effects.push_back("delete " + Narrow(FileNamePart(path)));
+}
+
+Text FakePlatform::GetWindowsFolder() {
+    Enter("GetWindowsFolder");
+    return windowsFolder;
+}
+
+bool FakePlatform::IsProcessElevated() {
+    Enter("IsProcessElevated");
+    if (!elevated) throw PlatformError("IsProcessElevated", 87, u"The parameter is incorrect.");
+    return *elevated;
+}
+
+std::int32_t FakePlatform::GetMessageLineCapacity() {
+    Enter("GetMessageLineCapacity");
+    return messageLineCapacity;
 }
 
 ProgramId FakePlatform::StartProgram(const Text& commandLine, int showState) {

@@ -59,6 +59,11 @@ public:
     std::optional<std::int16_t> selectedEntry;
     // Entries whose text cannot be read: GetEntryText fails for them.
     std::set<std::int16_t> unreadableEntries;
+    Text windowsFolder = u"C:\\WINDOWS";
+    // What IsProcessElevated gives; nothing makes it fail, as where the
+    // system knows no elevation.
+    std::optional<bool> elevated = true;
+    std::int32_t messageLineCapacity = 60;
     std::uintptr_t windowHandle = 0x1234;
     // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
     std::intptr_t shellExecuteResult = 42;
@@ -68,11 +73,14 @@ public:
     // Runs at the start of every operation, before any injected failure.
     std::function<void(const std::string& operation)> beforeCall;
 
+    // The content's characters are the file's bytes, one each.
     void AddFile(const Text& path, const Text& content = {}, std::uint32_t attributes = 0);
+    void AddFileBytes(const Text& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes = 0);
     void AddFolder(const Text& path);
     void RemoveFile(const Text& path);
     bool HasFile(const Text& path) const;
     Text FileContent(const Text& path) const;
+    std::vector<std::uint8_t> FileBytes(const Text& path) const;
     // The full paths of the files directly in `folder` (which ends in "\").
     std::vector<Text> FilesIn(const Text& folder) const;
 
@@ -107,6 +115,11 @@ public:
     ProgramId StartProgram(const Text& commandLine, int showState) override;
     std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
+    std::int32_t GetMessageLineCapacity() override;
+    std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
+    void DeleteFileAt(const Text& path) override;
+    Text GetWindowsFolder() override;
+    bool IsProcessElevated() override;
     void InitCommonControls() override;
     std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) override;
     std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
@@ -133,7 +146,7 @@ public:
 private:
     struct File {
         Text path;  // as stored, letter case kept
-        Text content;
+        std::vector<std::uint8_t> bytes;
         std::uint32_t attributes;
     };
     struct Failure {

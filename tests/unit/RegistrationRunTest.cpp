@@ -4,6 +4,7 @@
 #include <set>
 
 #include "FakePlatform.h"
+#include "PeBuilder.h"
 #include "registration/RegistrationRun.h"
 
 namespace pelnor {
@@ -14,20 +15,26 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::FakePlatform;
 using testing::Narrow;
+using testing::GoodComponent;
 using testing::ProgramEnded;
 
 const Text kApp = u"C:\\Tools\\Pelnor\\";
 const Text kSys = u"C:\\WINDOWS\\system32\\";
 const Text kSuccess = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
+constexpr const char* kRightsAdvice =
+    "Windows did not let Pelnor write to the system folder. Start Pelnor again with \"Run as administrator\".";
 
-// A loaded window: List1 holds `names`, every one ticked, each with its file
-// in the OCX sub-folder.
+// A loaded window: List1 holds `names`, every one ticked, each with its file,
+// a good component, in the OCX sub-folder.
 void Prepare(FakePlatform& platform, const std::vector<Text>& names) {
     for (const auto& name : names) {
         platform.AddFile(kApp + name, u"listed");
-        platform.AddFile(kApp + u"OCX\\" + name, u"component " + name);
+        platform.AddFileBytes(kApp + u"OCX\\" + name, GoodComponent());
         platform.list.push_back({name, true});
     }
+    // What the components import.
+    platform.AddFile(kSys + u"kernel32.dll", u"system");
+    platform.AddFile(kSys + u"ole32.dll", u"system");
     platform.calls.clear();
 }
 
@@ -55,18 +62,20 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
 
     EXPECT_THAT(platform.calls,
                 ElementsAre("ProcessPendingMessages", "GetTickedCount",
-                            // a.ocx: presence, copy, launch
+                            // a.ocx: presence, check, copy, launch
                             "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
-                            "GetEntryText", "CopyFileTo", "GetEntryText", "StartProgram",
+                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "GetEntryText",
+                            "StartProgram",
                             // b.ocx: unticked, nothing else
                             "GetEntryCount", "IsEntryTicked",
                             // c.ocx
                             "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
-                            "GetEntryText", "CopyFileTo", "GetEntryText", "StartProgram",
+                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "GetEntryText",
+                            "StartProgram",
                             // end of the list, then each outcome and its mark as the servers end
                             "GetEntryCount", "WaitForProgram", "GetEntryText", "SetEntryText", "WaitForProgram",
-                            "GetEntryText", "SetEntryText", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",
-                            "EndProgram"));
+                            "GetEntryText", "SetEntryText", "GetMessageLineCapacity", "GetApplicationTitle",
+                            "ShowMessageBox", "UnloadWindow", "EndProgram"));
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx", u"c.ocx\t Done"));
     EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
     ASSERT_EQ(platform.startedPrograms.size(), 2u);
@@ -79,7 +88,7 @@ TEST(RegistrationRun, CopiesFromTheOcxSubfolderUnderTheSameName) {
     FakePlatform platform;
     Prepare(platform, {u"my control.ocx"});
     EXPECT_EQ(Click(platform), 0);
-    EXPECT_EQ(platform.FileContent(kSys + u"my control.ocx"), u"component my control.ocx");
+    EXPECT_EQ(platform.FileBytes(kSys + u"my control.ocx"), GoodComponent());
     ASSERT_EQ(platform.startedPrograms.size(), 1u);
     EXPECT_EQ(platform.startedPrograms[0].commandLine,
               u"\"C:\\WINDOWS\\system32\\regsvr32.exe\" /s \"C:\\WINDOWS\\system32\\my control.ocx\"");
@@ -175,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReasonCase{"missing_from_ocx_folder",
                    [](FakePlatform& p) { p.RemoveFile(kApp + u"OCX\\bad.ocx"); },
-                   "the copy into the system folder failed: The system cannot find the file specified."},
+                   "the delivered file could not be read: The system cannot find the file specified."},
         ReasonCase{"copy_denied", [](FakePlatform& p) { p.Fail("CopyFileTo", 1); },
-                   "the copy into the system folder failed: Access is denied."},
+                   "the copy into the system folder failed: Access is denied.\n\n" + std::string(kRightsAdvice)},
         ReasonCase{"copy_error_without_text", [](FakePlatform& p) { p.Fail("CopyFileTo", 1, 112, u""); },
                    "the copy into the system folder failed: error 112"},
         ReasonCase{"server_not_started",
@@ -194,9 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       : std::optional<std::uint32_t>(0);
                        };
                    },
-                   "its registration server did not end within 120 seconds"},
+                   "its registration server did not end within 120 seconds; its copy stays in the system folder, "
+                   "as the server may still be using it"},
         ReasonCase{"wait_failed", [](FakePlatform& p) { p.Fail("WaitForProgram", 1, 6, u"The handle is invalid."); },
-                   "its registration server could not be followed: The handle is invalid."}),
+                   "its registration server could not be followed: The handle is invalid. Its copy stays in the "
+                   "system folder, as the server may still be using it."}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(RegistrationRun, CopyFailureIsReportedEvenWhenTheServerSucceeds) {
@@ -237,7 +248,7 @@ TEST(RegistrationRun, WarningCountsFailedAgainstTicked) {
     EXPECT_EQ(Click(platform), 1);
     EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
               "2 of 4 selected OCX Components could not be registered:\n"
-              "a.ocx: the copy into the system folder failed: The system cannot find the file specified.\n"
+              "a.ocx: the delivered file could not be read: The system cannot find the file specified.\n"
               "c.ocx: its DllRegisterServer reported a failure (exit code 5)");
 }
 
@@ -350,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"copy_still_starts_the_server", "CopyFileTo", 2, kAll, 1,
                         {u"a.ocx\t Done", u"b.ocx\t Failed", u"c.ocx\t Done"}, 3,
                         u"1 of 3 selected OCX Components could not be registered:\n"
-                        u"b.ocx: the copy into the system folder failed: Access is denied."},
+                        u"b.ocx: the copy into the system folder failed: Access is denied.\n\n"
+                        u"Windows did not let Pelnor write to the system folder. Start Pelnor again with "
+                        u"\"Run as administrator\"."},
         StepFailureCase{"launch_still_marks", "StartProgram", 0, kAll, 1,
                         {u"a.ocx\t Failed", u"b.ocx\t Failed", u"c.ocx\t Failed"}, 0,
                         u"3 of 3 selected OCX Components could not be registered:\n"

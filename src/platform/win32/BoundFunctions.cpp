@@ -90,6 +90,24 @@ std::uint32_t BoundFunctions::GetSystemDirectoryA(Text& buffer, std::uint32_t si
     return count;
 }
 
+bool BoundFunctions::IsProcessElevated() {
+    using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+    using GetTokenInformationFunction = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+    const auto openProcessToken = As<OpenProcessTokenFunction>(Bind(advapi32_, L"advapi32.dll", "OpenProcessToken"));
+    const auto getTokenInformation =
+        As<GetTokenInformationFunction>(Bind(advapi32_, L"advapi32.dll", "GetTokenInformation"));
+    HANDLE rawToken = nullptr;
+    if (!openProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) ThrowLastError("OpenProcessToken");
+    const UniqueHandle token(rawToken);
+    // Before elevation existed the class is unknown and the query fails.
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!getTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
+        ThrowLastError("GetTokenInformation");
+    }
+    return elevation.TokenIsElevated != 0;
+}
+
 void BoundFunctions::InitialiseCom() {
     if (comInitialised_) return;
     comInitialised_ = true;

@@ -20,8 +20,9 @@ void RestrictDllSearch();
 // the first window is made.
 void DisableInputMethod() noexcept;
 
-// The three Windows functions that the program calls by name, each bound
-// from the system folder at its first call.
+// The Windows functions that the program calls by name, each bound from the
+// system folder at its first call: the three of the window and the token
+// query behind IsProcessElevated.
 class BoundFunctions {
 public:
     void InitCommonControls();
@@ -30,6 +31,9 @@ public:
     std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size);
     std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
                                 const Text& parameters, const Text& directory, int showCommand);
+    // Whether the process runs with full administrator rights; throws where
+    // the system knows no elevation.
+    bool IsProcessElevated();
 
 private:
     // Loads `library` from the system folder once and finds `name` in it.
@@ -42,6 +46,7 @@ private:
     UniqueModule shell32_;
     UniqueModule comctl32_;
     UniqueModule ole32_;
+    UniqueModule advapi32_;
     bool comInitialised_ = false;
     FARPROC initCommonControls_ = nullptr;
     FARPROC getSystemDirectoryA_ = nullptr;

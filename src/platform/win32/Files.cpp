@@ -42,6 +42,46 @@ std::uint64_t FolderWriteTime(const Text& pattern) {
 
 }  // namespace
 
+std::vector<std::uint8_t> ReadWholeFile(const Text& path) {
+    // Far beyond any component; a larger file is not read into memory.
+    constexpr LONGLONG kMaxBytes = 256 * 1024 * 1024;
+    UniqueFile file(::CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) ThrowLastError("CreateFileW");
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size)) ThrowLastError("GetFileSizeEx");
+    if (size.QuadPart > kMaxBytes) ThrowError("ReadFile", ERROR_FILE_TOO_LARGE);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr)) {
+            ThrowLastError("ReadFile");
+        }
+        if (read == 0) break;  // cut short meanwhile
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void DeleteOwnFile(const Text& path) {
+    // A copy takes over its source's attributes; a read-only one could not
+    // be deleted.
+    const DWORD attributes = ::GetFileAttributesW(AsWide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesW(AsWide(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (!::DeleteFileW(AsWide(path))) ThrowLastError("DeleteFileW");
+}
+
+Text WindowsFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) ThrowLastError("GetSystemWindowsDirectoryW");
+    return ToText(folder, length);
+}
+
 Text FolderOf(const Text& path) {
     const auto cut = path.rfind(u'\\');
     return cut == Text::npos ? Text(u".\\") : path.substr(0, cut + 1);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/win32/UniqueHandle.h"
@@ -43,6 +44,15 @@ private:
 // Afterwards the whole file stands under `destination`; never overwrites an
 // existing file and never leaves a partial one under that name.
 void CopyFileAtomically(const Text& source, const Text& destination);
+
+// A file's whole content, read as bytes, without loading it.
+std::vector<std::uint8_t> ReadWholeFile(const Text& path);
+
+// Deletes a file this program made, read-only or not.
+void DeleteOwnFile(const Text& path);
+
+// The Windows folder, without a final "\".
+Text WindowsFolder();
 
 // The folder part of a path, with its "\", for files made next to it.
 Text FolderOf(const Text& path);

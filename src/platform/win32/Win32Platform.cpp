@@ -80,7 +80,27 @@ int Win32Platform::ShowMessageBox(const Text& text, std::uint32_t style, const T
     return button;
 }
 
-// --- The three Windows functions bound by name ----------------------------
+std::int32_t Win32Platform::GetMessageLineCapacity() {
+    return MessageLineCapacity(host_ != nullptr ? host_->Window() : nullptr);
+}
+
+std::vector<std::uint8_t> Win32Platform::ReadFileBytes(const Text& path) {
+    return ReadWholeFile(path);
+}
+
+void Win32Platform::DeleteFileAt(const Text& path) {
+    DeleteOwnFile(path);
+}
+
+Text Win32Platform::GetWindowsFolder() {
+    return WindowsFolder();
+}
+
+bool Win32Platform::IsProcessElevated() {
+    return bound_.IsProcessElevated();
+}
+
+// --- The Windows functions bound by name -----------------------------------
 
 void Win32Platform::InitCommonControls() {
     bound_.InitCommonControls();

@@ -31,6 +31,11 @@ public:
     ProgramId StartProgram(const Text& commandLine, int showState) override;
     std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
+    std::int32_t GetMessageLineCapacity() override;
+    std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
+    void DeleteFileAt(const Text& path) override;
+    Text GetWindowsFolder() override;
+    bool IsProcessElevated() override;
 
     void InitCommonControls() override;
     std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) override;

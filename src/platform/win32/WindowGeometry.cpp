@@ -2,9 +2,40 @@
 
 #include <algorithm>
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 
 namespace pelnor::win32 {
+
+std::int32_t MessageLineCapacity(HWND window) {
+    HMONITOR monitor = window != nullptr ? ::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                                         : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO monitorInfo{};
+    monitorInfo.cbSize = sizeof(monitorInfo);
+    if (!::GetMonitorInfoW(monitor, &monitorInfo)) ThrowLastError("GetMonitorInfoW");
+    const int workHeight = monitorInfo.rcWork.bottom - monitorInfo.rcWork.top;
+
+    // The box writes its text in the message font.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        ThrowLastError("SystemParametersInfoW");
+    }
+    const UniqueFont font(::CreateFontIndirectW(&metrics.lfMessageFont));
+    if (!font) ThrowLastError("CreateFontIndirectW");
+    const UniqueWindowDC screen(nullptr);
+    if (!screen) ThrowLastError("GetDC");
+    TEXTMETRICW text{};
+    {
+        const ScopedSelection select(screen.Get(), font.Get());
+        if (!::GetTextMetricsW(screen.Get(), &text)) ThrowLastError("GetTextMetricsW");
+    }
+    const int lineHeight = std::max<int>(text.tmHeight + text.tmExternalLeading, 1);
+    // Besides its text the box has its frame and title bar, the margins
+    // around the text and the row with the OK button: about five lines.
+    const int frame = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYFIXEDFRAME);
+    return std::max(workHeight - frame - 5 * lineHeight, 0) / lineHeight;
+}
 
 namespace {
 

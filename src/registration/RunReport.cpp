@@ -1,0 +1,67 @@
+#include "registration/RunReport.h"
+
+#include <algorithm>
+
+#include "registration/Decimal.h"
+
+namespace pelnor {
+
+namespace {
+
+const Text kAllRegistered = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
+const Text kKeptHeading = u"Kept in the system folder, because a file of that name was already there:";
+const Text kRightsAdvice =
+    u"Windows did not let Pelnor write to the system folder. Start Pelnor again with \"Run as administrator\".";
+
+// A component line may wrap once in the box, so each is given two lines.
+constexpr std::int32_t kLinesPerComponent = 2;
+
+// Lines of text that the message needs besides its component lines: the
+// first line, a "more" line per section, and the blank line and two lines of
+// each added paragraph.
+std::int32_t FixedLines(const RunSummary& summary) {
+    std::int32_t lines = 1;
+    if (!summary.failures.empty()) lines += 1;
+    if (!summary.keptOlder.empty()) lines += 1 + 2 + 1;
+    if (summary.rightsAdvice) lines += 1 + 2;
+    return lines;
+}
+
+void AppendLines(Text& text, const std::vector<ReportLine>& lines, std::size_t shown) {
+    for (std::size_t i = 0; i < shown; ++i) text += u"\n" + lines[i].name + u": " + lines[i].text;
+    if (shown < lines.size()) text += u"\n\u2026 and " + DecimalText(lines.size() - shown) + u" more.";
+}
+
+}  // namespace
+
+Text ClosingMessage(const RunSummary& summary, std::int32_t lineCapacity) {
+    const std::int32_t room = std::max<std::int32_t>(lineCapacity - FixedLines(summary), 0) / kLinesPerComponent;
+    // Never less than one line of each list, so that each says what it is.
+    const std::size_t budget = std::clamp<std::size_t>(static_cast<std::size_t>(room), 1, kMaxComponentLines);
+    const std::size_t failuresShown = std::min(summary.failures.size(), budget);
+    const std::size_t keptShown =
+        std::min(summary.keptOlder.size(), std::max<std::size_t>(budget - failuresShown, 1));
+
+    Text text;
+    if (summary.failures.empty()) {
+        text = kAllRegistered;
+    } else {
+        text = DecimalText(summary.failures.size()) + u" of " + DecimalText(summary.selected) +
+               u" selected OCX Components could not be registered:";
+        AppendLines(text, summary.failures, failuresShown);
+    }
+    if (!summary.keptOlder.empty()) {
+        text += u"\n\n" + kKeptHeading;
+        AppendLines(text, summary.keptOlder, keptShown);
+    }
+    if (summary.rightsAdvice) text += u"\n\n" + kRightsAdvice;
+    return text;
+}
+
+std::optional<Text> OlderVersionNote(const std::optional<FileVersion>& there,
+                                     const std::optional<FileVersion>& delivered) {
+    if (!there || !delivered || !(*there < *delivered)) return std::nullopt;
+    return u"version " + VersionText(*there) + u" there, " + VersionText(*delivered) + u" delivered";
+}
+
+}  // namespace pelnor

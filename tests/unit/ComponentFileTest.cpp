@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "PeBuilder.h"
+#include "registration/ComponentFile.h"
+
+namespace pelnor {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::BuildPe;
+using testing::PeBytes;
+using testing::PeSpec;
+using testing::PutU16;
+using testing::PutU32;
+
+struct KindCase {
+    const char* what;
+    PeSpec spec;
+    // Damage done to the built bytes; none leaves them as built.
+    std::function<void(PeBytes&)> damage;
+    ComponentKind kind;
+    friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class HeaderKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(HeaderKind, IsReadFromTheBytesAlone) {
+    PeBytes pe = BuildPe(GetParam().spec);
+    if (GetParam().damage) GetParam().damage(pe);
+    EXPECT_EQ(InspectComponentFile(pe.bytes).kind, GetParam().kind);
+}
+
+PeSpec With(std::function<void(PeSpec&)> change) {
+    PeSpec spec;
+    change(spec);
+    return spec;
+}
+
+auto CutAt(std::size_t PeBytes::*field, std::size_t extra = 0) {
+    return [field, extra](PeBytes& pe) { pe.bytes.resize(pe.*field + extra); };
+}
+
+const std::string kText = "[component]\r\nThis is not a program.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderKind,
+    ::testing::Values(
+        KindCase{"good_i386_dll", {}, nullptr, ComponentKind::Component},
+        KindCase{"amd64", With([](PeSpec& s) { s.machine = 0x8664; }), nullptr, ComponentKind::Wide64},
+        KindCase{"arm64", With([](PeSpec& s) { s.machine = 0xAA64; }), nullptr, ComponentKind::Wide64},
+        KindCase{"arm32", With([](PeSpec& s) { s.machine = 0x01C4; }), nullptr, ComponentKind::OtherProcessor},
+        KindCase{"exe", With([](PeSpec& s) { s.characteristics = 0x0102; }), nullptr, ComponentKind::NotADll},
+        KindCase{"no_DllRegisterServer",
+                 With([](PeSpec& s) { s.exports = {"DllGetClassObject", "DllUnregisterServer"}; }), nullptr,
+                 ComponentKind::NoRegisterEntry},
+        KindCase{"no_export_table", With([](PeSpec& s) { s.exports.clear(); }), nullptr,
+                 ComponentKind::NoRegisterEntry},
+        KindCase{"name_differs_in_case", With([](PeSpec& s) { s.exports = {"dllregisterserver"}; }), nullptr,
+                 ComponentKind::NoRegisterEntry},
+        KindCase{"text_file", {},
+                 [](PeBytes& pe) { pe.bytes.assign(kText.begin(), kText.end()); }, ComponentKind::NotAnImage},
+        KindCase{"empty_file", {}, [](PeBytes& pe) { pe.bytes.clear(); }, ComponentKind::NotAnImage},
+        KindCase{"mz_only", {}, [](PeBytes& pe) { pe.bytes.resize(2); }, ComponentKind::NotAnImage},
+        KindCase{"cut_in_dos_header", {}, [](PeBytes& pe) { pe.bytes.resize(0x3E); }, ComponentKind::NotAnImage},
+        KindCase{"cut_in_pe_signature", {}, CutAt(&PeBytes::peSignature, 2), ComponentKind::NotAnImage},
+        KindCase{"cut_in_coff_header", {}, CutAt(&PeBytes::coffHeader, 18), ComponentKind::NotAnImage},
+        KindCase{"cut_in_optional_header", {}, CutAt(&PeBytes::optionalHeader, 100), ComponentKind::NotAnImage},
+        KindCase{"cut_in_section_table", {}, CutAt(&PeBytes::sectionTable, 39), ComponentKind::NotAnImage},
+        KindCase{"cut_in_export_directory", {}, CutAt(&PeBytes::exportDirectory, 30), ComponentKind::NotAnImage},
+        KindCase{"cut_in_export_names", {}, CutAt(&PeBytes::exportNames, 6), ComponentKind::NotAnImage},
+        KindCase{"pe_offset_past_the_end", {}, [](PeBytes& pe) { PutU32(pe.bytes, 0x3C, 0xFFFFFFF0u); },
+                 ComponentKind::NotAnImage},
+        KindCase{"pe_offset_at_the_last_bytes", {},
+                 [](PeBytes& pe) { PutU32(pe.bytes, 0x3C, static_cast<std::uint32_t>(pe.bytes.size() - 2)); },
+                 ComponentKind::NotAnImage},
+        KindCase{"optional_header_size_past_the_end", {},
+                 [](PeBytes& pe) { PutU16(pe.bytes, pe.coffHeader + 16, 0xFFFF); }, ComponentKind::NotAnImage},
+        KindCase{"absurd_section_count", {},
+                 [](PeBytes& pe) { PutU16(pe.bytes, pe.coffHeader + 2, 0xFFFF); }, ComponentKind::NotAnImage},
+        KindCase{"section_data_past_the_end", {},
+                 [](PeBytes& pe) { PutU32(pe.bytes, pe.sectionTable + 20, 0x7FFFFFF0u); },
+                 ComponentKind::NotAnImage},
+        KindCase{"export_directory_outside_every_section", {},
+                 [](PeBytes& pe) { PutU32(pe.bytes, pe.optionalHeader + 96, 0x00900000u); },
+                 ComponentKind::NotAnImage},
+        KindCase{"absurd_export_name_count", {},
+                 [](PeBytes& pe) { PutU32(pe.bytes, pe.exportDirectory + 24, 0xFFFFFFFFu); },
+                 ComponentKind::NotAnImage},
+        KindCase{"export_name_pointer_past_the_end", {},
+                 [](PeBytes& pe) { PutU32(pe.bytes, pe.exportNames, 0xFFFFFF00u); }, ComponentKind::NotAnImage},
+        KindCase{"pe32plus_header_on_i386", {},
+                 [](PeBytes& pe) { PutU16(pe.bytes, pe.optionalHeader, 0x020B); }, ComponentKind::NotAnImage}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ComponentFile, ExportNameRunningToTheEndWithoutItsNulIsMalformed) {
+    PeBytes pe = BuildPe(With([](PeSpec& s) {
+        s.exports = {"DllRegisterServer"};
+        s.imports.clear();
+    }));
+    // Letters from the name's start to the end of the file: no NUL is left.
+    const std::string name = "DllRegisterServer";
+    const auto at = std::search(pe.bytes.begin(), pe.bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, pe.bytes.end());
+    std::fill(at, pe.bytes.end(), 'x');
+    EXPECT_EQ(InspectComponentFile(pe.bytes).kind, ComponentKind::NotAnImage);
+}
+
+TEST(ComponentFile, ImportsAreListedInTheirOrder) {
+    const PeBytes pe = BuildPe(With([](PeSpec& s) { s.imports = {"KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"}; }));
+    EXPECT_THAT(InspectComponentFile(pe.bytes).imports, ElementsAre("KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"));
+}
+
+TEST(ComponentFile, ImportTableWithoutItsEndGivesNoImportsButKeepsTheKind) {
+    PeBytes pe = BuildPe(With([](PeSpec& s) { s.imports = {"abc.dll"}; }));
+    // The import table's directory now points at the last four bytes.
+    PutU32(pe.bytes, pe.optionalHeader + 104, 0x1000u + static_cast<std::uint32_t>(pe.bytes.size() - 0x200 - 4));
+    const ComponentFile file = InspectComponentFile(pe.bytes);
+    EXPECT_EQ(file.kind, ComponentKind::Component);
+    EXPECT_TRUE(file.imports.empty());
+}
+
+struct VersionCase {
+    const char* what;
+    std::function<void(PeBytes&)> damage;
+    std::optional<FileVersion> expected;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class VersionBlock : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionBlock, GivesTheFixedFileVersion) {
+    PeBytes pe = BuildPe(With([](PeSpec& s) { s.version = FileVersion{{2, 10, 300, 4}}; }));
+    if (GetParam().damage) GetParam().damage(pe);
+    const ComponentFile file = InspectComponentFile(pe.bytes);
+    EXPECT_EQ(file.kind, ComponentKind::Component);
+    EXPECT_EQ(file.version, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionBlock,
+    ::testing::Values(
+        VersionCase{"well_formed", nullptr, FileVersion{{2, 10, 300, 4}}},
+        VersionCase{"wrong_signature", [](PeBytes& pe) { PutU32(pe.bytes, pe.versionBlock + 40, 0x12345678u); },
+                    std::nullopt},
+        VersionCase{"wrong_key", [](PeBytes& pe) { PutU16(pe.bytes, pe.versionBlock + 6, u'X'); }, std::nullopt},
+        VersionCase{"value_too_short", [](PeBytes& pe) { PutU16(pe.bytes, pe.versionBlock + 2, 20); }, std::nullopt},
+        VersionCase{"block_cut_short", [](PeBytes& pe) { pe.bytes.resize(pe.versionBlock + 60); }, std::nullopt},
+        VersionCase{"resource_directory_past_the_end",
+                    [](PeBytes& pe) { PutU32(pe.bytes, pe.optionalHeader + 112, 0x7FFF0000u); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ComponentFile, NoVersionBlockGivesNoVersion) {
+    EXPECT_EQ(InspectComponentFile(BuildPe().bytes).version, std::nullopt);
+}
+
+TEST(ComponentFile, ApiSetNamesAreRecognisedWhateverTheirCase) {
+    EXPECT_TRUE(IsApiSetName("api-ms-win-core-synch-l1-2-0.dll"));
+    EXPECT_TRUE(IsApiSetName("EXT-MS-win-ntuser-window-l1-1-0.dll"));
+    EXPECT_FALSE(IsApiSetName("apims.dll"));
+    EXPECT_FALSE(IsApiSetName("my-api-ms-helper.dll"));
+}
+
+}  // namespace
+}  // namespace pelnor
