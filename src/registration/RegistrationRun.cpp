@@ -176,7 +176,7 @@ void Run::CollectOldest() {
     } else if (*exitCode != 0) {
         outcome.exitCode = exitCode;
         std::optional<Text> cause;
-        if (*exitCode == kExitNotLoaded) cause = LoadFailureCause(outcome);
+        if (*exitCode == kExitNotLoaded && !outcome.failure) cause = LoadFailureCause(outcome);
         Fail(outcome, cause ? *cause : DescribeServerExitCode(*exitCode));
     } else {
         outcome.exitCode = exitCode;
@@ -189,7 +189,9 @@ void Run::CollectOldest() {
 
 std::optional<Text> Run::LoadFailureCause(Outcome& outcome) {
     std::optional<std::vector<std::uint8_t>> bytes;
-    Try([&] { bytes = platform_.ReadFileBytes(strSysDir_ + EntryText(outcome)); });
+    // The name as the walk read it: by now the entry may show its mark.
+    if (outcome.name.empty()) return std::nullopt;
+    Try([&] { bytes = platform_.ReadFileBytes(strSysDir_ + outcome.name); });
     if (!bytes) return std::nullopt;
     const ComponentFile file = InspectComponentFile(*bytes);
     if (file.kind != ComponentKind::Component && file.kind != ComponentKind::NoRegisterEntry) {
@@ -233,7 +235,7 @@ void Run::TakeBack(Outcome& outcome, ServerEnd end) {
         AddNote(*outcome.failure, u"its copy stays in the system folder, as the server may still be using it");
         return;
     }
-    if (const auto error = Try([&] { platform_.DeleteFileAt(strSysDir_ + EntryText(outcome)); })) {
+    if (const auto error = Try([&] { platform_.DeleteFileAt(strSysDir_ + outcome.name); })) {
         AddNote(*outcome.failure, u"its copy could not be removed from the system folder: " + Describe(*error));
         return;
     }
@@ -241,11 +243,11 @@ void Run::TakeBack(Outcome& outcome, ServerEnd end) {
 }
 
 void Run::NoteOlderKept(Outcome& outcome) {
-    if (!outcome.present) return;
+    if (!outcome.present || outcome.name.empty()) return;
     std::optional<std::vector<std::uint8_t>> there, delivered;
     Try([&] {
-        there = platform_.ReadFileBytes(strSysDir_ + EntryText(outcome));
-        delivered = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + EntryText(outcome));
+        there = platform_.ReadFileBytes(strSysDir_ + outcome.name);
+        delivered = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + outcome.name);
     });
     if (!there || !delivered) return;
     if (const auto note = OlderVersionNote(InspectComponentFile(*there).version, InspectComponentFile(*delivered).version)) {

@@ -129,7 +129,9 @@ def windows_path(path):
 # ---------------------------------------------------------------- fixtures
 
 def fixture_path(kind):
-    """The built fixture component: kind is "good", "failing" or "noexport"."""
+    """The built fixture component: kind is "good", "failing", "noexport",
+    "version1", "version2" (good, with those version blocks), "needsabsent"
+    (imports from pelnor_absent.dll, never shipped) or "wide64" (64-bit)."""
     path = FIXTURES / ("fixture_%s.ocx" % kind)
     if not path.is_file():
         raise HarnessError("fixture component not built: %s" % path)

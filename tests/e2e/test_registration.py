@@ -26,6 +26,9 @@ from harness import COMMAND1, FRM_PELNOR, LIST1, SYSTEM_DIR_WIN
 S = None
 
 SUCCESS_TEXT = "All selected OCX Components were Registered successfuly. That's it ... closing!"
+RIGHTS_ADVICE = ('Windows did not let Pelnor write to the system folder. Start Pelnor again with '
+                 '"Run as administrator".')
+WIDE64 = "is a 64-bit component; only 32-bit components can be registered here"
 DONE, FAILED = "\t Done", "\t Failed"
 DOCS_SHOT = harness.REPO / "docs" / "pelnor-run-with-failure.png"
 # Long enough for several real servers in a row, far below the run's own bound.
@@ -102,6 +105,18 @@ class RegistrationTest(unittest.TestCase):
     def assert_not_registered(self, name):
         self.assertIsNone(S.reg_query("HKCU\\Software\\Classes\\" + harness.fixture_progid(name)), name)
         self.assertIsNone(S.reg_query("HKCU\\Software\\Classes\\CLSID\\" + harness.fixture_clsid(name)), name)
+
+    def system_folder_state(self, names):
+        """Each name's file in the system folder as its digest, None when absent."""
+        return {name: hashlib.sha256(self.system_file(name).read_bytes()).hexdigest()
+                if self.system_file(name).is_file() else None for name in names}
+
+    def assert_system_folder(self, expected):
+        """The system folder holds, byte for byte, the given source (a Path) or
+        nothing (None) under each name, and no temporary file was left."""
+        want = {name: hashlib.sha256(source.read_bytes()).hexdigest() if source is not None else None
+                for name, source in expected.items()}
+        self.assertEqual(self.system_folder_state(expected), want)
 
     def assert_same_bytes(self, path, source):
         self.assertTrue(path.is_file(), "%s is not in the system folder" % path.name)
@@ -207,12 +222,13 @@ class RegistrationTest(unittest.TestCase):
         self.assertEqual(lines[0], "2 of 4 selected OCX Components could not be registered:")
         self.assertEqual(len(lines), 3, lines)
         self.assertEqual(lines[1], failing + ": its DllRegisterServer reported a failure (exit code 5)")
-        self.assertRegex(lines[2], "^" + re.escape(missing + ": the copy into the system folder failed: ") + r"\S")
+        self.assertRegex(lines[2], "^" + re.escape(missing + ": the delivered file could not be read: ") + r"\S")
         self.assertEqual(run.during, [(first + DONE, True), (failing + FAILED, True), (missing + FAILED, True),
                                       (last + DONE, True)])
         self.assertEqual(run.status, 1)
 
-        self.assert_same_bytes(self.system_file(failing), harness.fixture_path("failing"))
+        # The failed one's copy is taken back; the missing one was never copied.
+        self.assertFalse(self.system_file(failing).exists())
         self.assertFalse(self.system_file(missing).exists())
         self.assertEqual(self.temporary_files(), temporary_before)
         for name in (first, last):
@@ -287,6 +303,132 @@ class RegistrationTest(unittest.TestCase):
         self.assertEqual(run.status, 0)
         for name in names:
             self.assert_registered(name)
+
+    # --- outcomes a user can act on
+
+    def test_files_that_cannot_work_are_neither_copied_nor_left_behind(self):
+        wide, text, noexport, good, present_wide = self.components("a wide", "b text", "c noexport", "d good",
+                                                                     "e present wide")
+        wide64, good_path = harness.fixture_path("wide64"), harness.fixture_path("good")
+        # Already there, it is left to regsvr32, whose load failure is then explained.
+        shutil.copyfile(wide64, self.system_file(present_wide))
+        files = component_files({wide: wide64, text: None, noexport: harness.fixture_path("noexport"),
+                                 good: good_path, present_wide: wide64})
+        files["OCX\\" + text] = b"[component]\r\nThis is a text file.\r\n"
+        temporary_before = self.temporary_files()
+        with S.app_folder(files) as folder:
+            run = self.register(folder)
+
+        self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "exclamation"))
+        self.assertEqual(run.box["text"].split("\n"), [
+            "4 of 5 selected OCX Components could not be registered:",
+            wide + ": " + WIDE64,
+            text + ": is not a Windows component file",
+            noexport + ": has no DllRegisterServer entry point",
+            present_wide + ": " + WIDE64])
+        self.assertEqual(run.texts(), [wide + FAILED, text + FAILED, noexport + FAILED, good + DONE,
+                                       present_wide + FAILED])
+        self.assertEqual(run.status, 1)
+        self.assert_system_folder({wide: None, text: None, noexport: None, good: good_path, present_wide: wide64})
+        self.assertEqual(self.temporary_files(), temporary_before)
+        self.assert_registered(good)
+
+    def test_a_failed_registration_takes_back_only_its_own_copy(self):
+        failing, needs_absent, present_failing, good = self.components("a failing", "b needs absent",
+                                                                       "c present failing", "d good")
+        failing_path, needs_path = harness.fixture_path("failing"), harness.fixture_path("needsabsent")
+        good_path = harness.fixture_path("good")
+        shutil.copyfile(failing_path, self.system_file(present_failing))
+        self.assertFalse((S.system_dir / "pelnor_absent.dll").exists())
+        files = component_files({failing: failing_path, needs_absent: needs_path, present_failing: failing_path,
+                                 good: good_path})
+        temporary_before = self.temporary_files()
+        with S.app_folder(files) as folder:
+            run = self.register(folder)
+
+        lines = run.box["text"].split("\n")
+        self.assertEqual(lines[:4], [
+            "3 of 4 selected OCX Components could not be registered:",
+            failing + ": its DllRegisterServer reported a failure (exit code 5)",
+            needs_absent + ": needs pelnor_absent.dll, which is not on this system",
+            present_failing + ": its DllRegisterServer reported a failure (exit code 5)"])
+        self.assertEqual(run.texts(), [failing + FAILED, needs_absent + FAILED, present_failing + FAILED, good + DONE])
+        self.assertEqual(run.status, 1)
+        # What was there before the run stays; what the run put there and
+        # could not register is gone again.
+        self.assert_system_folder({failing: None, needs_absent: None, present_failing: failing_path,
+                                   good: good_path})
+        self.assertEqual(self.temporary_files(), temporary_before)
+        self.assert_registered(good)
+        for name in (failing, needs_absent, present_failing):
+            self.assert_not_registered(name)
+
+    def test_an_older_version_kept_in_the_system_folder_is_reported(self):
+        older, same, unversioned, newer_there = self.components("a older", "b same", "c unversioned", "d newer there")
+        v1, v2, good = harness.fixture_path("version1"), harness.fixture_path("version2"), harness.fixture_path("good")
+        there = {older: v1, same: v2, unversioned: good, newer_there: v2}
+        for name, source in there.items():
+            shutil.copyfile(source, self.system_file(name))
+        files = component_files({older: v2, same: v2, unversioned: v2, newer_there: v1})
+        with S.app_folder(files) as folder:
+            run = self.register(folder)
+
+        self.assertEqual(run.box["text"], SUCCESS_TEXT + "\n\n"
+                         "Kept in the system folder, because a file of that name was already there:\n" +
+                         older + ": version 1.0.0.0 there, 2.0.0.0 delivered")
+        self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "information"))
+        self.assertEqual(run.texts(), [n + DONE for n in there])
+        self.assertEqual(run.status, 0)
+        self.assert_system_folder(there)
+        for name in there:
+            self.assert_registered(name)
+
+    def test_sixty_failures_fit_the_screen(self):
+        names = self.components(*["many %02d" % i for i in range(60)])
+        failing = harness.fixture_path("failing")
+        screenshot = S.work_dir / "screenshots" / "registration-sixty-failures.png"
+        with S.app_folder(component_files({n: failing for n in names})) as folder:
+            run = self.register(folder, screenshot=screenshot)
+
+        area, box = run.box["work_area"], run.box["rect"]
+        (ok,) = run.box["buttons"]
+        for what, rect in (("box", box), ("OK button", ok["rect"])):
+            self.assertTrue(area["left"] <= rect["left"] and rect["right"] <= area["right"] and
+                            area["top"] <= rect["top"] and rect["bottom"] <= area["bottom"],
+                            "the %s %r leaves the work area %r" % (what, rect, area))
+        lines = run.box["text"].split("\n")
+        self.assertEqual(lines[0], "60 of 60 selected OCX Components could not be registered:")
+        shown = [line for line in lines[1:] if line.startswith("many ")]
+        more = [line for line in lines if line.startswith("\u2026")]
+        self.assertTrue(1 <= len(shown) <= 20, lines)
+        self.assertEqual(shown, [n + ": its DllRegisterServer reported a failure (exit code 5)"
+                                 for n in names[:len(shown)]])
+        self.assertEqual(more, ["\u2026 and %d more." % (60 - len(shown))])
+        self.assertEqual(run.status, 1)
+        self.assert_system_folder({n: None for n in names})
+
+    def test_a_system_folder_without_write_rights_gets_the_advice(self):
+        names = self.components("a denied", "b denied")
+        good = harness.fixture_path("good")
+        temporary_before = self.temporary_files()
+        with S.app_folder(component_files({n: good for n in names})) as folder:
+            # Every create in the folder now fails with "Access denied", as
+            # for a user without rights.
+            subprocess.run(["chattr", "+i", str(S.system_dir)], check=True, timeout=30, stdin=subprocess.DEVNULL)
+            try:
+                run = self.register(folder)
+            finally:
+                subprocess.run(["chattr", "-i", str(S.system_dir)], check=True, timeout=30,
+                               stdin=subprocess.DEVNULL)
+
+        lines = run.box["text"].split("\n")
+        self.assertEqual(lines[0], "2 of 2 selected OCX Components could not be registered:")
+        for line, name in zip(lines[1:3], names):
+            self.assertTrue(line.startswith(name + ": the copy into the system folder failed: "), line)
+        self.assertEqual(lines[3:], ["", RIGHTS_ADVICE])
+        self.assertEqual(run.status, 1)
+        self.assert_system_folder({n: None for n in names})
+        self.assertEqual(self.temporary_files(), temporary_before)
 
 
 if __name__ == "__main__":

@@ -21,8 +21,10 @@
 //   wait-gone <target>                    wait until that window is destroyed
 //   dump <target>                         rects, DPI, children, list entries, focus
 //   msgbox [--title T] [--timeout MS] [--press ok|none|ID]
-//                                         wait for a message box, describe it,
-//                                         then press a button (default ok)
+//                                         wait for a message box, describe it
+//                                         (its and its buttons' rects and the
+//                                         screen's work area too), then press a button
+//                                         (default ok)
 //   click <target> --id N                 post BM_CLICK to the child with that id
 //   mouse-click <target> --id N [--x X --y Y] [--method post|input]
 //                                         left click in a child (its client
@@ -696,7 +698,10 @@ int CmdMsgBox(const Args& args)
             } else if (_wcsicmp(cls.c_str(), L"Static") == 0) {
                 text += TextOf(c);
             } else if (_wcsicmp(cls.c_str(), L"Button") == 0) {
-                buttons.push_back(JsonObject().Int("id", GetDlgCtrlID(c)).Text("text", TextOf(c)).Str());
+                RECT r{};
+                GetWindowRect(c, &r);
+                buttons.push_back(
+                    JsonObject().Int("id", GetDlgCtrlID(c)).Text("text", TextOf(c)).Raw("rect", JsonRect(r)).Str());
             }
         }
         if (icon != L"unknown") break;
@@ -706,7 +711,12 @@ int CmdMsgBox(const Args& args)
     } while (!paintDeadline.Passed());
 
     JsonObject o = Describe(box);
+    RECT workArea{}, boxRect{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    GetWindowRect(box, &boxRect);
+    o.Raw("rect", JsonRect(boxRect));
     o.Text("text", text).Text("icon", icon).Raw("icon_score", std::to_string(score)).Raw("buttons", JsonArray(buttons));
+    o.Raw("work_area", JsonRect(workArea));
     if (press == L"none") return Emit(o, true);
 
     long long id = press == L"ok" ? IDOK : std::wcstoll(press.c_str(), nullptr, 0);
