@@ -17,10 +17,10 @@ const Text kRightsAdvice =
 constexpr std::int32_t kLinesPerComponent = 2;
 
 // Lines of text that the message needs besides its component lines: the
-// first line, a "more" line per section, and the blank line and two lines of
-// each added paragraph.
+// first text (two lines, wrapped), a "more" line per list, and the blank line
+// and two lines of each added paragraph.
 std::int32_t FixedLines(const RunSummary& summary) {
-    std::int32_t lines = 1;
+    std::int32_t lines = 2;
     if (!summary.failures.empty()) lines += 1;
     if (!summary.keptOlder.empty()) lines += 1 + 2 + 1;
     if (summary.rightsAdvice) lines += 1 + 2;

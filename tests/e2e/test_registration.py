@@ -317,7 +317,7 @@ class RegistrationTest(unittest.TestCase):
         files["OCX\\" + text] = b"[component]\r\nThis is a text file.\r\n"
         temporary_before = self.temporary_files()
         with S.app_folder(files) as folder:
-            run = self.register(folder)
+            run = self.register(folder, screenshot=S.work_dir / "screenshots" / "registration-files-that-cannot-work.png")
 
         self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "exclamation"))
         self.assertEqual(run.box["text"].split("\n"), [
@@ -344,10 +344,11 @@ class RegistrationTest(unittest.TestCase):
                                  good: good_path})
         temporary_before = self.temporary_files()
         with S.app_folder(files) as folder:
-            run = self.register(folder)
+            run = self.register(folder, screenshot=S.work_dir / "screenshots" / "registration-taken-back.png")
 
-        lines = run.box["text"].split("\n")
-        self.assertEqual(lines[:4], [
+        # Wine's token counts as elevated, so a failed DllRegisterServer gets
+        # no advice on rights.
+        self.assertEqual(run.box["text"].split("\n"), [
             "3 of 4 selected OCX Components could not be registered:",
             failing + ": its DllRegisterServer reported a failure (exit code 5)",
             needs_absent + ": needs pelnor_absent.dll, which is not on this system",
@@ -371,7 +372,7 @@ class RegistrationTest(unittest.TestCase):
             shutil.copyfile(source, self.system_file(name))
         files = component_files({older: v2, same: v2, unversioned: v2, newer_there: v1})
         with S.app_folder(files) as folder:
-            run = self.register(folder)
+            run = self.register(folder, screenshot=S.work_dir / "screenshots" / "registration-older-version-kept.png")
 
         self.assertEqual(run.box["text"], SUCCESS_TEXT + "\n\n"
                          "Kept in the system folder, because a file of that name was already there:\n" +
@@ -416,7 +417,7 @@ class RegistrationTest(unittest.TestCase):
             # for a user without rights.
             subprocess.run(["chattr", "+i", str(S.system_dir)], check=True, timeout=30, stdin=subprocess.DEVNULL)
             try:
-                run = self.register(folder)
+                run = self.register(folder, screenshot=S.work_dir / "screenshots" / "registration-without-rights.png")
             finally:
                 subprocess.run(["chattr", "-i", str(S.system_dir)], check=True, timeout=30,
                                stdin=subprocess.DEVNULL)

@@ -3,9 +3,7 @@
 
 #include <set>
 
-#include "FakePlatform.h"
-#include "PeBuilder.h"
-#include "registration/RegistrationRun.h"
+#include "RunHelpers.h"
 
 namespace pelnor {
 namespace {
@@ -16,37 +14,14 @@ using ::testing::HasSubstr;
 using testing::FakePlatform;
 using testing::Narrow;
 using testing::GoodComponent;
-using testing::ProgramEnded;
+using testing::Click;
+using testing::kApp;
+using testing::kSys;
+using testing::Prepare;
 
-const Text kApp = u"C:\\Tools\\Pelnor\\";
-const Text kSys = u"C:\\WINDOWS\\system32\\";
 const Text kSuccess = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
 constexpr const char* kRightsAdvice =
     "Windows did not let Pelnor write to the system folder. Start Pelnor again with \"Run as administrator\".";
-
-// A loaded window: List1 holds `names`, every one ticked, each with its file,
-// a good component, in the OCX sub-folder.
-void Prepare(FakePlatform& platform, const std::vector<Text>& names) {
-    for (const auto& name : names) {
-        platform.AddFile(kApp + name, u"listed");
-        platform.AddFileBytes(kApp + u"OCX\\" + name, GoodComponent());
-        platform.list.push_back({name, true});
-    }
-    // What the components import.
-    platform.AddFile(kSys + u"kernel32.dll", u"system");
-    platform.AddFile(kSys + u"ole32.dll", u"system");
-    platform.calls.clear();
-}
-
-// Runs the Click; gives the exit status, or nothing when the Click returned.
-std::optional<int> Click(FakePlatform& platform) {
-    try {
-        Command1Click(platform, kApp, kSys);
-    } catch (const ProgramEnded& ended) {
-        return ended.exitStatus;
-    }
-    return std::nullopt;
-}
 
 TEST(CommandLine, QuotesBothFullPaths) {
     EXPECT_EQ(RegistrationCommandLine(kSys, u"my control.ocx"),
