@@ -26,7 +26,7 @@ public:
         return folder;
     }
     void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0) {
-        fake_.AddFile(path, Text(content.begin(), content.end()), attributes);
+        fake_.AddFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), attributes);
     }
     void MakeFolder(const Text& path, std::uint32_t attributes = 0) {
         fake_.AddFile(path, {}, kAttributeDirectory | attributes);

@@ -204,6 +204,53 @@ TYPED_TEST_P(PlatformContract, CopyNeverOverwritesAndLeavesNothingOnFailure) {
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
 }
 
+// --- Reading and removing files ---------------------------------------------------
+
+TYPED_TEST_P(PlatformContract, ReadFileBytesGivesEveryByte) {
+    const Text folder = this->subject_.NewFolder();
+    const std::string content = std::string("MZ\0\x01\x7f\x80\xfe\xff", 8) + "end";
+    this->subject_.MakeFile(folder + u"a.ocx", content);
+    this->subject_.MakeFile(folder + u"empty.ocx", "");
+    this->subject_.MakeFolder(folder + u"folder.ocx");
+
+    EXPECT_EQ(this->platform().ReadFileBytes(folder + u"A.OCX"), std::vector<std::uint8_t>(content.begin(), content.end()));
+    EXPECT_EQ(this->platform().ReadFileBytes(folder + u"empty.ocx"), std::vector<std::uint8_t>{});
+    EXPECT_THROW(this->platform().ReadFileBytes(folder + u"missing.ocx"), PlatformError);
+    EXPECT_THROW(this->platform().ReadFileBytes(folder + u"folder.ocx"), PlatformError);
+}
+
+TYPED_TEST_P(PlatformContract, DeleteFileAtRemovesThatFileAlone) {
+    Platform& platform = this->platform();
+    const Text folder = this->subject_.NewFolder();
+    this->subject_.MakeFile(folder + u"a.ocx", "x");
+    this->subject_.MakeFile(folder + u"b.ocx", "x");
+    // A listing that asked only for its first name, as before a copy is made.
+    EXPECT_FALSE(platform.FirstMatchingFile(folder + u"a.ocx", 0).empty());
+
+    platform.DeleteFileAt(folder + u"a.ocx");
+
+    EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
+    EXPECT_EQ(this->Listing(folder + u"a.ocx", 0), std::vector<Text>{});
+    EXPECT_THROW(platform.DeleteFileAt(folder + u"a.ocx"), PlatformError);
+    EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
+}
+
+TYPED_TEST_P(PlatformContract, WindowsFolderHoldsTheSystemFolder) {
+    Text buffer(255, u' ');
+    const std::uint32_t count = this->platform().GetSystemDirectoryA(buffer, 255);
+    ASSERT_GT(count, 0u);
+    const Text system = buffer.substr(0, count);
+    Text windows = this->platform().GetWindowsFolder();
+    ASSERT_FALSE(windows.empty());
+    if (windows.back() != u'\\') windows += u'\\';
+    ASSERT_GT(system.size(), windows.size());
+    const auto fold = [](Text text) {
+        for (auto& c : text) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+        return text;
+    };
+    EXPECT_EQ(fold(system.substr(0, windows.size())), fold(windows));
+}
+
 // --- Programs -------------------------------------------------------------------
 
 TYPED_TEST_P(PlatformContract, WaitGivesTheProgramsExitCode) {
@@ -231,6 +278,8 @@ REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, Se
                             TicksBelongToTheirEntry, ListRefusesIndexesItDoesNotHold,
                             ListingTakesOnlyOrdinaryFilesByTheirLongName, ListingStartedAgainSeesWhatChanged,
                             CopyMakesTheWholeFileUnderTheNewName, CopyNeverOverwritesAndLeavesNothingOnFailure,
+                            ReadFileBytesGivesEveryByte, DeleteFileAtRemovesThatFileAlone,
+                            WindowsFolderHoldsTheSystemFolder,
                             WaitGivesTheProgramsExitCode, WaitEndsAtItsTimeoutWithTheProgramStillThere);
 
 }  // namespace pelnor::contract

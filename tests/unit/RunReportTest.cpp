@@ -14,10 +14,17 @@ const std::string kAdvice =
     "Windows did not let Pelnor write to the system folder. Start Pelnor again with \"Run as administrator\".";
 const std::string kKeptHeading = "Kept in the system folder, because a file of that name was already there:";
 
+// "c1.ocx", "c2.ocx", ...
+std::string Name(std::size_t i) {
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'c');
+    return name.append(".ocx");
+}
+
 std::vector<ReportLine> Lines(std::size_t count, const Text& text) {
     std::vector<ReportLine> lines;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = "c" + std::to_string(i + 1) + ".ocx";
+        const std::string name = Name(i);
         lines.push_back(ReportLine{Text(name.begin(), name.end()), text});
     }
     return lines;
@@ -38,9 +45,9 @@ std::vector<std::string> Split(const std::string& text) {
 // of the rest.
 std::vector<std::string> Expected(std::size_t count, std::size_t shown, const std::string& text) {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < shown; ++i) lines.push_back("c" + std::to_string(i + 1) + ".ocx: " + text);
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(Name(i) + ": " + text);
     // "…" narrowed
-    if (shown < count) lines.push_back("? and " + std::to_string(count - shown) + " more.");
+    if (shown < count) lines.push_back(std::string("? and ").append(std::to_string(count - shown)).append(" more."));
     return lines;
 }
 
