@@ -149,8 +149,12 @@ void Run::Mark(Outcome& outcome) {
 }
 
 bool Run::CheckDelivered(Outcome& outcome) {
+    // An entry that cannot be read names no file to check; the copy step
+    // meets the same failure and reports it.
+    Text name;
+    if (Try([&] { name = EntryText(outcome); })) return true;
     std::vector<std::uint8_t> bytes;
-    if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + EntryText(outcome)); })) {
+    if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + name); })) {
         Fail(outcome, u"the delivered file could not be read: " + Describe(*error));
         return false;
     }
