@@ -86,7 +86,8 @@ private:
     // Removes this run's copy when its registration failed, so that the
     // system folder is as it was; a file that was there before stays.
     void TakeBack(Outcome& outcome, ServerEnd end);
-    // The delivered file is newer than the one kept in the system folder.
+    // Notes a registered file that was there before the run and is older
+    // than the delivered one.
     void NoteOlderKept(Outcome& outcome);
     RunSummary Summary();
 

@@ -39,6 +39,7 @@ The facts about Wine that this relies on are listed in README.md in this folder.
 """
 
 import atexit
+import contextlib
 import json
 import os
 import re
@@ -179,6 +180,10 @@ def unique_name(stem, ext=".ocx"):
     """A file name no earlier case used, for components that end up in the
     shared prefix's system folder or registry."""
     return "%s_%s%s" % (stem, uuid.uuid4().hex[:8], ext)
+
+
+def _chattr(flags, path):
+    subprocess.run(["chattr", flags, str(path)], check=True, timeout=30, stdin=subprocess.DEVNULL)
 
 
 # ------------------------------------------------------------ pure helpers
@@ -609,7 +614,21 @@ class Session:
             session.stop()
             raise
         shutil.rmtree(prefix / "drive_c" / CASES_DIR_NAME, ignore_errors=True)
+        # A run killed inside system_folder_read_only() cannot have undone it.
+        if session.system_dir.is_dir():
+            _chattr("-i", session.system_dir)
         return session
+
+    @contextlib.contextmanager
+    def system_folder_read_only(self):
+        """While it lasts, every create in the 32-bit system folder fails with
+        "Access denied", as for a user without rights: ``chattr +i`` on it (as
+        root, Wine ignores file modes). Undone however the block ends."""
+        _chattr("+i", self.system_dir)
+        try:
+            yield
+        finally:
+            _chattr("-i", self.system_dir)
 
     def _prepare_prefix(self):
         ready = self.prefix / ".pelnor-e2e-ready"

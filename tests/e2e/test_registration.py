@@ -413,14 +413,11 @@ class RegistrationTest(unittest.TestCase):
         good = harness.fixture_path("good")
         temporary_before = self.temporary_files()
         with S.app_folder(component_files({n: good for n in names})) as folder:
-            # Every create in the folder now fails with "Access denied", as
-            # for a user without rights.
-            subprocess.run(["chattr", "+i", str(S.system_dir)], check=True, timeout=30, stdin=subprocess.DEVNULL)
-            try:
+            with S.system_folder_read_only():
+                # The trap is live: not even root may create a file there now.
+                with self.assertRaises(PermissionError):
+                    (S.system_dir / harness.unique_name("probe", ".tmp")).write_bytes(b"")
                 run = self.register(folder, screenshot=S.work_dir / "screenshots" / "registration-without-rights.png")
-            finally:
-                subprocess.run(["chattr", "-i", str(S.system_dir)], check=True, timeout=30,
-                               stdin=subprocess.DEVNULL)
 
         lines = run.box["text"].split("\n")
         self.assertEqual(lines[0], "2 of 2 selected OCX Components could not be registered:")
