@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,21 @@ using win32::AsWide;
 using win32::ThrowLastError;
 using win32::ToText;
 
-constexpr int kListId = 101;
 const wchar_t kWindowClass[] = L"PelnorContractWindow";
 
 // A List1 made as frmPelnor makes it, in a window of its own kind, shown or
 // hidden: a shown list repaints the entries that change. The window is made
-// once and kept: under Wine, destroying a shown window takes seconds.
+// once and kept (under Wine, destroying a shown window takes seconds); each
+// list in it has an ID of its own, by which it gets its owner-draw messages.
 class ContractWindow final : public win32::WindowHost {
 public:
-    explicit ContractWindow(bool shown) : window_(Parent(shown)), list_(scale_) {
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    explicit ContractWindow(bool shown) : window_(Parent(shown)), list_(scale_), id_(NextId()) {
+        Lists()[id_] = this;
         list_.SetFont(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
         HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED |
                                           LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                                      0, 0, 280, 60, window_, reinterpret_cast<HMENU>(kListId),
+                                      0, 0, 280, 60, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                                       ::GetModuleHandleW(nullptr), nullptr);
         if (list == nullptr) ThrowLastError("CreateWindowExW(LISTBOX)");
         list_.Attach(list);
@@ -44,8 +45,8 @@ public:
     ~ContractWindow() {
         HWND list = list_.Handle();
         list_.Release();
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(list);
+        Lists().erase(id_);
     }
 
     HWND Window() const noexcept override { return window_; }
@@ -80,15 +81,33 @@ private:
         return window;
     }
 
+    static std::map<UINT, ContractWindow*>& Lists() {
+        static std::map<UINT, ContractWindow*> lists;
+        return lists;
+    }
+    static UINT NextId() {
+        static UINT next = 100;
+        return ++next;
+    }
+    static ContractWindow* Owner(UINT id) {
+        const auto found = Lists().find(id);
+        return found == Lists().end() ? nullptr : found->second;
+    }
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<ContractWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message == WM_MEASUREITEM) {
-            self->list_.OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-            return TRUE;
+        if (message == WM_MEASUREITEM) {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (ContractWindow* owner = Owner(item.CtlID)) {
+                owner->list_.OnMeasureItem(item);
+                return TRUE;
+            }
         }
-        if (self != nullptr && message == WM_DRAWITEM) {
-            self->list_.OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
+        if (message == WM_DRAWITEM) {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (ContractWindow* owner = Owner(item.CtlID)) {
+                owner->list_.OnDrawItem(item);
+                return TRUE;
+            }
         }
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
@@ -96,6 +115,7 @@ private:
     const win32::ScreenScale scale_;
     HWND window_;
     CheckList list_;
+    UINT id_;
 };
 
 Text ProgramFolder() {
