@@ -98,7 +98,7 @@ frmPelnor::~frmPelnor() {
 }
 
 HWND frmPelnor::ControlWindow(Control control) const {
-    HWND child = controls_[static_cast<std::size_t>(control)];
+    HWND child = HandleOf(controls_, control);
     if (child == nullptr) win32::ThrowError("ControlWindow", ERROR_INVALID_WINDOW_HANDLE);
     return child;
 }
