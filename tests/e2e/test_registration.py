@@ -301,6 +301,7 @@ class RegistrationTest(unittest.TestCase):
         self.assertEqual(run.texts(), [n + DONE for n in names])
         self.assert_success_box(run)
         self.assertEqual(run.status, 0)
+        self.assert_system_folder({n: good for n in names})
         for name in names:
             self.assert_registered(name)
 
