@@ -1,5 +1,6 @@
 #include "registration/ComponentFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "registration/Decimal.h"
