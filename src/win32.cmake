@@ -18,36 +18,45 @@ target_compile_definitions(pelnor_win32 PUBLIC
 target_link_libraries(pelnor_win32 PUBLIC pelnor_logic user32 gdi32)
 pelnor_build_for_size(pelnor_win32)
 
-# Pelnor.exe: the logic with the Win32 platform and the window.
-add_executable(Pelnor WIN32
-  ui/main.cpp
-  ui/frmPelnor.cpp
-)
-pelnor_build_for_size(Pelnor)
-
-# --- Resources (icon group, manifest, version block) ------------------------
-enable_language(RC)
-include(ui/resources/resources.cmake)
-# ----------------------------------------------------------------------------
+set(PELNOR_SERVER_TIMEOUT_SECONDS 120 CACHE STRING
+  "How long a registration server may run before its entry fails, in seconds")
 
 # strHomepage, the address that the link shows and opens, as the body of a
 # C++ string literal.
 string(REPLACE "\\" "\\\\" PELNOR_HOMEPAGE_LITERAL "${strHomepage}")
 string(REPLACE "\"" "\\\"" PELNOR_HOMEPAGE_LITERAL "${PELNOR_HOMEPAGE_LITERAL}")
 configure_file(ui/Homepage.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/ui/Homepage.h @ONLY)
-target_include_directories(Pelnor PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-# wWinMain is the entry point (MSVC's linker finds it by itself).
-if(MINGW)
-  target_link_options(Pelnor PRIVATE -municode)
-  # No runtime DLL of the compiler's, and only what is used, stripped: with
-  # the runtime linked in, unused sections are what would make the exe large.
-  target_link_options(Pelnor PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
-endif()
-# Only DLLs that Windows always loads from the system folder are imported;
-# comctl32 and the three functions bound by name are loaded at run time.
-target_link_libraries(Pelnor PRIVATE pelnor_win32 pelnor_logic user32 gdi32)
-set_target_properties(Pelnor PROPERTIES
-  OUTPUT_NAME Pelnor
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-)
+enable_language(RC)
+
+# One build of the program: `target` made as Pelnor.exe in `output_dir`, the
+# logic with the Win32 platform and the window, its registration servers
+# bounded to `timeout_seconds`.
+function(pelnor_add_executable target output_dir timeout_seconds)
+  add_executable(${target} WIN32
+    ${PROJECT_SOURCE_DIR}/src/ui/main.cpp
+    ${PROJECT_SOURCE_DIR}/src/ui/frmPelnor.cpp
+  )
+  pelnor_build_for_size(${target})
+  # Resources: icon group, cursor, globe, manifest and version block.
+  include(${PROJECT_SOURCE_DIR}/src/ui/resources/resources.cmake)
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/src/generated)
+  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds})
+
+  # wWinMain is the entry point (MSVC's linker finds it by itself).
+  if(MINGW)
+    target_link_options(${target} PRIVATE -municode)
+    # No runtime DLL of the compiler's, and only what is used, stripped: with
+    # the runtime linked in, unused sections are what would make the exe large.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+  endif()
+  # Only DLLs that Windows always loads from the system folder are imported;
+  # comctl32 and the three functions bound by name are loaded at run time.
+  target_link_libraries(${target} PRIVATE pelnor_win32 pelnor_logic user32 gdi32)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME Pelnor
+    RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+  )
+endfunction()
+
+pelnor_add_executable(Pelnor ${CMAKE_BINARY_DIR} ${PELNOR_SERVER_TIMEOUT_SECONDS})

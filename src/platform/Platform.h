@@ -63,6 +63,12 @@ struct Bounds {
 // A registration server or other program started by StartProgram.
 using ProgramId = std::uint32_t;
 
+// A started program that has ended, with its exit code.
+struct ProgramEnd {
+    ProgramId program;
+    std::uint32_t exitCode;
+};
+
 // The one seam between the program's logic and Windows with its window
 // runtime. Every operation either completes or throws PlatformError.
 // List indexes and counts are 16-bit signed, so the list holds at most 32,767
@@ -78,7 +84,9 @@ public:
     virtual Text GetApplicationTitle() = 0;
     // Starts a listing of the files matching `pattern` (a folder ending in "\"
     // and a name that may hold "*" and "?"); returns the first bare name or
-    // empty text. Matching ignores letter case and looks at the long name only.
+    // empty text. Matching ignores letter case as the file system does and
+    // looks at the long name only. Hidden and system files match only when
+    // the mask admits them; folders only with kAttributeDirectory.
     virtual Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) = 0;
     // The next name of the listing in progress, or empty text at its end.
     virtual Text NextMatchingFile() = 0;
@@ -86,11 +94,17 @@ public:
     // an existing file and never leaves a partial one under that name.
     virtual void CopyFileTo(const Text& source, const Text& destination) = 0;
     // Starts the program named first on the command line and returns at once.
+    // It gets NUL standard handles and no other handle of this program, and a
+    // crash in it shows no dialog.
     virtual ProgramId StartProgram(const Text& commandLine, int showState) = 0;
-    // Waits up to `timeoutMs` for a started program, repainting the window but
-    // taking no input meanwhile. Gives its exit code, or nothing when it has
-    // not ended in time; it is then left running.
-    virtual std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) = 0;
+    // Waits up to `timeoutMs` for whichever of the started programs ends
+    // first, repainting the window but taking no input meanwhile. Gives that
+    // program with its exit code, or nothing when none has ended in time;
+    // the others are left running. A timeout of 0 only looks.
+    virtual std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                          std::uint32_t timeoutMs) = 0;
+    // Milliseconds on a clock that only moves forward; never fails.
+    virtual std::uint64_t ReadClock() = 0;
     // A modal box with one OK button; an empty title shows the application's.
     virtual int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) = 0;
     // How many lines of message-box text fit on the work area of the screen

@@ -1,6 +1,6 @@
 #include "registration/RegistrationRun.h"
 
-#include <deque>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,12 +61,13 @@ struct Outcome {
 struct RunningServer {
     std::size_t outcome;
     ProgramId program;
+    std::uint64_t deadline;  // on the platform's clock
 };
 
 class Run {
 public:
-    Run(Platform& platform, const Text& strAppDir, const Text& strSysDir)
-        : platform_(platform), strAppDir_(strAppDir), strSysDir_(strSysDir) {}
+    Run(Platform& platform, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs)
+        : platform_(platform), strAppDir_(strAppDir), strSysDir_(strSysDir), serverTimeoutMs_(serverTimeoutMs) {}
 
     void Walk();
     void Finish();
@@ -78,8 +79,21 @@ private:
     // Reads the delivered file's headers; false, with the entry failed, when
     // it cannot be registered here and so must not be copied.
     bool CheckDelivered(Outcome& outcome);
-    // Waits for the server started first of those still running.
-    void CollectOldest();
+    void Start(std::size_t index);
+    // Waits until one running server has ended or passed its deadline, and
+    // settles its entry.
+    void SettleOne();
+    // Settles the servers that have ended or passed their deadline by now.
+    void SettleEnded();
+    // Settles every server past its deadline; true when there was one.
+    bool SettleExpired(std::uint64_t now);
+    // Waits up to `timeoutMs` for the first running server to end and settles
+    // it; false when none ended in that time.
+    bool WaitAndSettle(std::uint32_t timeoutMs);
+    // Settles a server that ended with `exitCode`, or that has not ended,
+    // as `notEnded` says.
+    void Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
+                const Text& notEnded = {});
     // The cause of a server's load failure, read from the file it was given.
     std::optional<Text> LoadFailureCause(Outcome& outcome);
     bool IsOnThisSystem(const std::string& dll);
@@ -94,8 +108,9 @@ private:
     Platform& platform_;
     const Text& strAppDir_;
     const Text& strSysDir_;
+    const std::uint32_t serverTimeoutMs_;
     std::vector<Outcome> outcomes_;
-    std::deque<RunningServer> running_;
+    std::vector<RunningServer> running_;
     std::vector<ReportLine> keptOlder_;
     std::optional<Text> windowsFolder_;
     std::map<Text, bool> dllsOnSystem_;  // by folded name
@@ -166,17 +181,13 @@ bool Run::CheckDelivered(Outcome& outcome) {
     return true;
 }
 
-void Run::CollectOldest() {
-    const RunningServer server = running_.front();
-    running_.pop_front();
-    Outcome& outcome = outcomes_[server.outcome];
-    std::optional<std::uint32_t> exitCode;
+void Run::Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
+                 const Text& notEnded) {
+    Outcome& outcome = outcomes_[server->outcome];
+    running_.erase(server);
     ServerEnd end = ServerEnd::Failed;
-    if (const auto error = Try([&] { exitCode = platform_.WaitForProgram(server.program, kServerTimeoutMs); })) {
-        Fail(outcome, u"its registration server could not be followed: " + Describe(*error));
-        end = ServerEnd::StillRunning;
-    } else if (!exitCode) {
-        Fail(outcome, u"its registration server did not end within " + DecimalText(kServerTimeoutMs / 1000) + u" seconds");
+    if (!exitCode) {
+        Fail(outcome, notEnded);
         end = ServerEnd::StillRunning;
     } else if (*exitCode != 0) {
         outcome.exitCode = exitCode;
@@ -190,6 +201,78 @@ void Run::CollectOldest() {
     TakeBack(outcome, end);
     if (end == ServerEnd::Registered) NoteOlderKept(outcome);
     if (!outcome.marked) Mark(outcome);
+}
+
+bool Run::SettleExpired(std::uint64_t now) {
+    bool settled = false;
+    for (auto server = running_.begin(); server != running_.end();) {
+        if (server->deadline > now) {
+            ++server;
+            continue;
+        }
+        const auto index = server - running_.begin();
+        Settle(server, std::nullopt,
+               u"its registration server did not end within " + DecimalText(serverTimeoutMs_ / 1000) +
+                   u" seconds and is still running");
+        server = running_.begin() + index;
+        settled = true;
+    }
+    return settled;
+}
+
+bool Run::WaitAndSettle(std::uint32_t timeoutMs) {
+    std::vector<ProgramId> programs;
+    for (const auto& server : running_) programs.push_back(server.program);
+    std::optional<ProgramEnd> ended;
+    if (const auto error = Try([&] { ended = platform_.WaitForFirstProgram(programs, timeoutMs); })) {
+        // Which server the failure concerns is unknown: none can be followed.
+        while (!running_.empty()) {
+            Settle(running_.begin(), std::nullopt, u"its registration server could not be followed: " + Describe(*error));
+        }
+        return true;
+    }
+    if (!ended) return false;
+    const ProgramEnd end = *ended;
+    const auto server = std::find_if(running_.begin(), running_.end(),
+                                     [&](const RunningServer& s) { return s.program == end.program; });
+    if (server == running_.end()) return false;
+    Settle(server, end.exitCode);
+    return true;
+}
+
+void Run::SettleOne() {
+    for (;;) {
+        const std::uint64_t now = platform_.ReadClock();
+        if (SettleExpired(now)) return;
+        const auto first = std::min_element(running_.begin(), running_.end(),
+                                             [](const RunningServer& a, const RunningServer& b) {
+                                                 return a.deadline < b.deadline;
+                                             });
+        if (first == running_.end()) return;
+        if (WaitAndSettle(static_cast<std::uint32_t>(first->deadline - now))) return;
+    }
+}
+
+void Run::SettleEnded() {
+    while (!running_.empty()) {
+        if (SettleExpired(platform_.ReadClock())) continue;
+        if (!WaitAndSettle(0)) return;
+    }
+}
+
+void Run::Start(std::size_t index) {
+    SettleEnded();
+    while (running_.size() >= kMaxRunningServers) SettleOne();
+    ProgramId program = 0;
+    if (const auto error = Try([&] {
+            program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
+                                             kShowMinimized);
+        })) {
+        Fail(outcomes_[index], u"its registration server could not be started: " + Describe(*error));
+        TakeBack(outcomes_[index], ServerEnd::NotStarted);
+        return;
+    }
+    running_.push_back(RunningServer{index, program, platform_.ReadClock() + serverTimeoutMs_});
 }
 
 std::optional<Text> Run::LoadFailureCause(Outcome& outcome) {
@@ -279,7 +362,7 @@ void Run::Walk() {
         Text systemPath;
         const auto presenceError = Try([&] {
             systemPath = strSysDir_ + EntryText(outcomes_[index]);
-            present = !platform_.FirstMatchingFile(systemPath, 0).empty();
+            present = !platform_.FirstMatchingFile(systemPath, kPresenceMask).empty();
         });
         if (presenceError && countUnknown && systemPath.empty()) {
             // Neither the count nor the entry can be read: nothing stands here.
@@ -306,23 +389,13 @@ void Run::Walk() {
             }
         }
 
-        if (running_.size() >= kMaxRunningServers) CollectOldest();
-        ProgramId program = 0;
-        if (const auto error = Try([&] {
-                program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
-                                                 kShowMinimized);
-            })) {
-            Fail(outcomes_[index], u"its registration server could not be started: " + Describe(*error));
-            TakeBack(outcomes_[index], ServerEnd::NotStarted);
-        } else {
-            running_.push_back(RunningServer{index, program});
-        }
+        Start(index);
 
         // An entry whose outcome is already settled shows it now; the others
         // when their server ends.
         if (outcomes_[index].failure) Mark(outcomes_[index]);
     }
-    while (!running_.empty()) CollectOldest();
+    while (!running_.empty()) SettleOne();
 }
 
 RunSummary Run::Summary() {
@@ -369,6 +442,9 @@ Text RegistrationCommandLine(const Text& strSysDir, const Text& name) {
 }
 
 Text DescribeServerExitCode(std::uint32_t exitCode) {
+    // Codes from 0xC0000000 on are the system's codes of an unhandled
+    // exception that ended the process.
+    if (exitCode >= 0xC0000000u) return u"the registration server crashed (exception 0x" + HexText(exitCode) + u")";
     const Text code = u" (exit code " + DecimalText(exitCode) + u")";
     switch (exitCode) {
         case 1: return u"the registration server rejected its arguments" + code;
@@ -385,34 +461,54 @@ namespace {
 // A click that reaches the button while a run is under way (a message handled
 // by the yield or during a wait) must not start a second walk over entries
 // that the first one is marking.
-bool runUnderWay = false;
+RunStage stage = RunStage::None;
+bool endRequested = false;
 
-class RunUnderWay {
+// Holds the stage of a Click for as long as it lives.
+class StageOfClick {
 public:
-    RunUnderWay() { runUnderWay = true; }
-    RunUnderWay(const RunUnderWay&) = delete;
-    RunUnderWay& operator=(const RunUnderWay&) = delete;
-    ~RunUnderWay() { runUnderWay = false; }
+    StageOfClick() { stage = RunStage::Yield; }
+    StageOfClick(const StageOfClick&) = delete;
+    StageOfClick& operator=(const StageOfClick&) = delete;
+    ~StageOfClick() { stage = RunStage::None; }
 };
+
+// Ends the program for a close or "Exit" that waited for the Click.
+void EndOnRequest(Platform& platform) {
+    Try([&] { platform.UnloadWindow(); });
+    platform.EndProgram(kExitOnRequest);
+}
 
 }  // namespace
 
-void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir) {
-    if (runUnderWay) return;
-    const RunUnderWay underWay;
+RunStage CurrentRunStage() {
+    return stage;
+}
+
+void RequestEndAfterRun() {
+    endRequested = true;
+}
+
+void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs) {
+    if (stage != RunStage::None) return;
+    const StageOfClick click;
+    endRequested = false;
 
     Try([&] { platform.ProcessPendingMessages(); });
+    if (endRequested) EndOnRequest(platform);
+    stage = RunStage::UnderWay;
 
     bool nothingTicked = true;
     Try([&] { nothingTicked = platform.GetTickedCount() == 0; });
     if (nothingTicked) {
         Try([&] { platform.ShowMessageBox(kNothingTicked, kIconExclamation, Text()); });
+        if (endRequested) EndOnRequest(platform);
         return;
     }
 
-    Run run(platform, strAppDir, strSysDir);
-    run.Walk();
-    run.Finish();
+    Run walk(platform, strAppDir, strSysDir, serverTimeoutMs);
+    walk.Walk();
+    walk.Finish();
 }
 
 }  // namespace pelnor

@@ -8,13 +8,22 @@
 namespace pelnor {
 
 // At most this many registration servers run at once; at the cap the run
-// waits for the oldest before it starts the next.
+// waits for whichever ends first before it starts the next.
 constexpr std::size_t kMaxRunningServers = 4;
-// A server that has not ended by then is left running and its entry fails.
+// A server that has not ended this long after its start is left running and
+// its entry fails. The program is built with this bound unless its build
+// sets another.
 constexpr std::uint32_t kServerTimeoutMs = 120000;
+
+// Hidden and system files count as present in the system folder: the copy
+// would otherwise be refused by the rename, after the server had been given
+// the file that was there.
+constexpr std::uint32_t kPresenceMask = kAttributeHidden | kAttributeSystem;
 
 constexpr int kExitAllRegistered = 0;
 constexpr int kExitSomeFailed = 1;
+// "Exit", or the window closed.
+constexpr int kExitOnRequest = 0;
 
 // The registration server's command line for one component: both paths in
 // full and quoted, so that neither a planted regsvr32.exe nor a blank in a
@@ -26,6 +35,18 @@ Text DescribeServerExitCode(std::uint32_t exitCode);
 
 // The Click of Command1: registers every ticked entry of List1, reports the
 // outcome and ends the program, or warns and returns when nothing is ticked.
-void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir);
+// `serverTimeoutMs` bounds each registration server from its start.
+void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir,
+                   std::uint32_t serverTimeoutMs = kServerTimeoutMs);
+
+// Where a Click of Command1 stands: none is under way, it is in its first
+// yield, or it is past that yield until the program ends or the Click returns.
+enum class RunStage { None, Yield, UnderWay };
+RunStage CurrentRunStage();
+// A close of the window or "Exit" that comes during a Click waits for it: a
+// run then shows its closing message and ends the program with its status as
+// usual; after the first yield or the nothing-ticked warning the program ends
+// then, with nothing done.
+void RequestEndAfterRun();
 
 }  // namespace pelnor

@@ -1,5 +1,6 @@
 #include "ui/Commands.h"
 
+#include "registration/RegistrationRun.h"
 #include "ui/Layout.h"
 
 namespace pelnor {
@@ -21,7 +22,17 @@ void lblHomepageClick(Platform& platform, const Text& strHomepage) {
 }
 
 void Command2Click(Platform& platform) {
-    platform.EndProgram(0);
+    if (CurrentRunStage() == RunStage::UnderWay) {
+        RequestEndAfterRun();
+        return;
+    }
+    platform.EndProgram(kExitOnRequest);
+}
+
+bool FormQueryClose() {
+    if (CurrentRunStage() == RunStage::None) return true;
+    RequestEndAfterRun();
+    return false;
 }
 
 }  // namespace pelnor

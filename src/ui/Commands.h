@@ -18,8 +18,13 @@ void FormResize(Platform& platform, bool minimised);
 // cannot be opened leaves the program as it was, without a word of its own.
 void lblHomepageClick(Platform& platform, const Text& strHomepage);
 
-// The Click of Command2 ("Exit"): ends the program at once, asking nothing;
-// it does not return.
+// The Click of Command2 ("Exit"): ends the program at once, asking nothing.
+// Past the first yield of a registration run it waits for the run's end,
+// which then ends the program with the run's status.
 void Command2Click(Platform& platform);
+
+// The window is asked to close: true when it may close now. During a
+// registration run the request waits for the run's end.
+bool FormQueryClose();
 
 }  // namespace pelnor

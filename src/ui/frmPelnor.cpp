@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -26,6 +27,11 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr float kClientWidth = 7140;
 constexpr float kClientHeight = 4425;
+// How long a registration server may run, set by the build.
+#ifndef PELNOR_SERVER_TIMEOUT_SECONDS
+#define PELNOR_SERVER_TIMEOUT_SECONDS 120
+#endif
+constexpr std::uint32_t kBuiltServerTimeoutMs = PELNOR_SERVER_TIMEOUT_SECONDS * 1000u;
 
 constexpr COLORREF kLinkText = RGB(0x00, 0x00, 0xFF);
 
@@ -302,6 +308,9 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return List1_.OnCtlColor(reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_CLOSE:
+            if (FormQueryClose()) ::DestroyWindow(hwnd_);
+            return 0;
         case WM_DESTROY:
             OnDestroy();
             return 0;
@@ -331,7 +340,7 @@ void frmPelnor::OnSize(UINT state) {
 void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
         case kIdCommand1:
-            if (code == BN_CLICKED) Command1Click(platform_, strAppDir, strSysDir);
+            if (code == BN_CLICKED) Command1Click(platform_, strAppDir, strSysDir, kBuiltServerTimeoutMs);
             break;
         case kIdCommand2:
             if (code == BN_CLICKED) Command2Click(platform_);

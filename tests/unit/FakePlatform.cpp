@@ -85,7 +85,7 @@ void FakePlatform::AddFile(const Text& path, const Text& content, std::uint32_t 
 }
 
 void FakePlatform::AddFileBytes(const Text& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
-    const Text key = FoldCase(path);
+    const Text key = UpcaseAsFileSystem(path);
     if (files_.find(key) == files_.end()) fileOrder_.push_back(key);
     files_[key] = File{path, bytes, attributes};
 }
@@ -95,13 +95,13 @@ void FakePlatform::AddFolder(const Text& path) {
 }
 
 void FakePlatform::RemoveFile(const Text& path) {
-    const Text key = FoldCase(path);
+    const Text key = UpcaseAsFileSystem(path);
     files_.erase(key);
     fileOrder_.erase(std::remove(fileOrder_.begin(), fileOrder_.end(), key), fileOrder_.end());
 }
 
 bool FakePlatform::HasFile(const Text& path) const {
-    return files_.count(FoldCase(path)) != 0;
+    return files_.count(UpcaseAsFileSystem(path)) != 0;
 }
 
 Text FakePlatform::FileContent(const Text& path) const {
@@ -110,7 +110,7 @@ Text FakePlatform::FileContent(const Text& path) const {
 }
 
 std::vector<std::uint8_t> FakePlatform::FileBytes(const Text& path) const {
-    const auto it = files_.find(FoldCase(path));
+    const auto it = files_.find(UpcaseAsFileSystem(path));
     return it == files_.end() ? std::vector<std::uint8_t>() : it->second.bytes;
 }
 
@@ -179,7 +179,7 @@ Text FakePlatform::FirstMatchingFile(const Text& pattern, std::uint32_t attribut
     const Text folder = FolderOf(pattern);
     const Text namePattern = FileNamePart(pattern);
     for (const auto& path : FilesIn(folder)) {
-        const File& file = files_.at(FoldCase(path));
+        const File& file = files_.at(UpcaseAsFileSystem(path));
         const Text name = FileNamePart(path);
         const Text alias = ShortAlias(name);
         const bool systemMatch =
@@ -202,18 +202,33 @@ Text FakePlatform::NextMatchingFileUnrecorded() {
 
 void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
     Enter("CopyFileTo");
-    const auto it = files_.find(FoldCase(source));
+    const auto it = files_.find(UpcaseAsFileSystem(source));
     if (it == files_.end() || (it->second.attributes & kAttributeDirectory) != 0) {
         throw PlatformError("CopyFileTo", 2, u"The system cannot find the file specified.");
     }
-    if (HasFile(destination)) throw PlatformError("CopyFileTo", 80, u"The file exists.");
-    AddFileBytes(destination, it->second.bytes);
+    // As on Windows: the content goes to a temporary file beside the
+    // destination, which is renamed without replacing anything, and which
+    // goes again whenever the copy stops short.
+    const std::vector<std::uint8_t> bytes = it->second.bytes;
+    const Text temporary = FolderOf(destination) + u"pel0001.tmp";
+    AddFileBytes(temporary, bytes);
+    try {
+        if (duringCopy) duringCopy(destination);
+    } catch (const PlatformError&) {
+        RemoveFile(temporary);
+        throw;
+    }
+    RemoveFile(temporary);
+    if (HasFile(destination)) {
+        throw PlatformError("CopyFileTo", 183, u"Cannot create a file when that file already exists.");
+    }
+    AddFileBytes(destination, bytes);
     effects.push_back("copy " + Narrow(FileNamePart(destination)));
 }
 
 std::vector<std::uint8_t> FakePlatform::ReadFileBytes(const Text& path) {
     Enter("ReadFileBytes");
-    const auto it = files_.find(FoldCase(path));
+    const auto it = files_.find(UpcaseAsFileSystem(path));
     if (it == files_.end() || (it->second.attributes & kAttributeDirectory) != 0) {
         throw PlatformError("ReadFileBytes", 2, u"The system cannot find the file specified.");
     }
@@ -248,19 +263,40 @@ ProgramId FakePlatform::StartProgram(const Text& commandLine, int showState) {
     startedPrograms.push_back({commandLine, showState});
     effects.push_back("start " + Narrow(commandLine));
     const ProgramId id = nextProgram_++;
-    running_.insert(id);
-    programLines_[id] = commandLine;
+    running_[id] = Program{commandLine, clock + programRunsForMs(commandLine)};
     maxRunningPrograms = std::max(maxRunningPrograms, running_.size());
     return id;
 }
 
-std::optional<std::uint32_t> FakePlatform::WaitForProgram(ProgramId program, std::uint32_t timeoutMs) {
-    Enter("WaitForProgram");
+std::optional<ProgramEnd> FakePlatform::WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                            std::uint32_t timeoutMs) {
+    Enter("WaitForFirstProgram");
     waitTimeouts.push_back(timeoutMs);
-    if (running_.count(program) == 0) throw PlatformError("WaitForProgram", 6, u"The handle is invalid.");
-    const auto exitCode = programExitCode(programLines_[program]);
-    if (exitCode) running_.erase(program);
-    return exitCode;
+    std::optional<ProgramEnd> first;
+    std::uint64_t firstEnd = 0;
+    for (const ProgramId program : programs) {
+        const auto found = running_.find(program);
+        if (found == running_.end()) throw PlatformError("WaitForFirstProgram", 6, u"The handle is invalid.");
+        const auto exitCode = programExitCode(found->second.commandLine);
+        if (!exitCode) continue;
+        if (!first || found->second.endsAt < firstEnd) {
+            first = ProgramEnd{program, *exitCode};
+            firstEnd = found->second.endsAt;
+        }
+    }
+    if (!first || firstEnd > clock + timeoutMs) {
+        clock += timeoutMs;
+        return std::nullopt;
+    }
+    clock = std::max(clock, firstEnd);
+    endedPrograms.push_back(running_.at(first->program).commandLine);
+    running_.erase(first->program);
+    return first;
+}
+
+std::uint64_t FakePlatform::ReadClock() {
+    // Not recorded: reading the clock is no step of the run.
+    return clock;
 }
 
 int FakePlatform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {

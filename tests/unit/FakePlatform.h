@@ -70,8 +70,16 @@ public:
     // The exit code of each started program; nothing means it never ends.
     std::function<std::optional<std::uint32_t>(const Text& commandLine)> programExitCode =
         [](const Text&) { return std::optional<std::uint32_t>(0); };
+    // How long each started program runs before it ends, in ms of `clock`.
+    std::function<std::uint32_t(const Text& commandLine)> programRunsForMs = [](const Text&) { return 0u; };
+    // The platform's clock in ms: waits move it on, nothing else does.
+    std::uint64_t clock = 1000;
     // Runs at the start of every operation, before any injected failure.
     std::function<void(const std::string& operation)> beforeCall;
+    // Runs while CopyFileTo has its content in a temporary file beside the
+    // destination, before the rename; a PlatformError thrown here stops the
+    // copy there.
+    std::function<void(const Text& destination)> duringCopy;
 
     // The content's characters are the file's bytes, one each.
     void AddFile(const Text& path, const Text& content = {}, std::uint32_t attributes = 0);
@@ -101,6 +109,8 @@ public:
     std::vector<Entry> list;
     std::size_t maxRunningPrograms = 0;
     std::vector<std::uint32_t> waitTimeouts;
+    // The command lines of the programs whose end a wait reported, in order.
+    std::vector<Text> endedPrograms;
     bool windowUnloaded = false;
     int CallCount(const std::string& operation) const;
     std::vector<Text> EntryTexts() const;
@@ -113,7 +123,9 @@ public:
     Text NextMatchingFile() override;
     void CopyFileTo(const Text& source, const Text& destination) override;
     ProgramId StartProgram(const Text& commandLine, int showState) override;
-    std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) override;
+    std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                  std::uint32_t timeoutMs) override;
+    std::uint64_t ReadClock() override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
     std::int32_t GetMessageLineCapacity() override;
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
@@ -164,8 +176,11 @@ private:
     std::map<std::string, int> callCounts_;
     std::vector<Text> listing_;
     std::size_t listingPosition_ = 0;
-    std::set<ProgramId> running_;
-    std::map<ProgramId, Text> programLines_;
+    struct Program {
+        Text commandLine;
+        std::uint64_t endsAt;  // when the exit code is known
+    };
+    std::map<ProgramId, Program> running_;
     ProgramId nextProgram_ = 1;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "RunHelpers.h"
+#include "ui/Commands.h"
 
 namespace pelnor {
 namespace {
@@ -18,6 +19,7 @@ using testing::Click;
 using testing::kApp;
 using testing::kSys;
 using testing::Prepare;
+using testing::ProgramEnded;
 
 const Text kSuccess = u"All selected OCX Components were Registered successfuly. That's it ... closing!";
 constexpr const char* kRightsAdvice =
@@ -43,14 +45,14 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
                             "StartProgram",
                             // b.ocx: unticked, nothing else
                             "GetEntryCount", "IsEntryTicked",
-                            // c.ocx
+                            // c.ocx, once a look has found a.ocx's server ended and marked it
                             "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
-                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "GetEntryText",
-                            "StartProgram",
-                            // end of the list, then each outcome and its mark as the servers end
-                            "GetEntryCount", "WaitForProgram", "GetEntryText", "SetEntryText", "WaitForProgram",
-                            "GetEntryText", "SetEntryText", "GetMessageLineCapacity", "GetApplicationTitle",
-                            "ShowMessageBox", "UnloadWindow", "EndProgram"));
+                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "WaitForFirstProgram",
+                            "GetEntryText", "SetEntryText", "GetEntryText", "StartProgram",
+                            // end of the list, then the last outcome and its mark
+                            "GetEntryCount", "WaitForFirstProgram", "GetEntryText", "SetEntryText",
+                            "GetMessageLineCapacity", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",
+                            "EndProgram"));
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx", u"c.ocx\t Done"));
     EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
     ASSERT_EQ(platform.startedPrograms.size(), 2u);
@@ -69,25 +71,67 @@ TEST(RegistrationRun, CopiesFromTheOcxSubfolderUnderTheSameName) {
               u"\"C:\\WINDOWS\\system32\\regsvr32.exe\" /s \"C:\\WINDOWS\\system32\\my control.ocx\"");
 }
 
-TEST(RegistrationRun, PresentFileIsNeitherCopiedNorTouched) {
+// What already lies in the system folder under the entry's name, or under a
+// name like it, and whether the run takes it for the component.
+struct PresenceCase {
+    const char* what;
+    Text entry;
+    Text present;  // the system folder's file, by its stored name
+    std::uint32_t attributes;
+    bool counted;  // present: registered as it is, nothing copied
+    friend void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class Presence : public ::testing::TestWithParam<PresenceCase> {};
+
+TEST_P(Presence, DecidesTheCopy) {
+    const auto& c = GetParam();
     FakePlatform platform;
-    Prepare(platform, {u"a.ocx"});
-    platform.AddFile(kSys + u"A.OCX", u"older version");
-    EXPECT_EQ(Click(platform), 0);
-    EXPECT_EQ(platform.CallCount("CopyFileTo"), 0);
-    EXPECT_EQ(platform.FileContent(kSys + u"a.ocx"), u"older version");
-    EXPECT_EQ(platform.startedPrograms.size(), 1u);
-    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done"));
+    Prepare(platform, {c.entry});
+    platform.AddFile(kSys + c.present, u"older version", c.attributes);
+
+    const auto status = Click(platform);
+
+    ASSERT_EQ(platform.startedPrograms.size(), 1u);
+    EXPECT_EQ(platform.startedPrograms[0].commandLine, RegistrationCommandLine(kSys, c.entry));
+    if (c.counted) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(platform.CallCount("CopyFileTo"), 0);
+        EXPECT_THAT(platform.EntryTexts(), ElementsAre(c.entry + u"\t Done"));
+        EXPECT_THAT(platform.FilesIn(kSys), ElementsAre(kSys + c.present));
+    } else {
+        EXPECT_EQ(platform.CallCount("CopyFileTo"), 1);
+        EXPECT_EQ(platform.FileContent(kSys + c.entry), u"component " + c.entry);
+    }
+    EXPECT_EQ(platform.FileContent(kSys + c.present), u"older version");
 }
 
-TEST(RegistrationRun, HiddenFileOfThatNameIsNotPresentAndStaysUntouched) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Presence,
+    ::testing::Values(
+        PresenceCase{"same_name", u"a.ocx", u"a.ocx", 0, true},
+        PresenceCase{"other_case", u"a.ocx", u"A.OCX", 0, true},
+        PresenceCase{"hidden", u"a.ocx", u"a.ocx", kAttributeHidden, true},
+        PresenceCase{"system", u"a.ocx", u"a.ocx", kAttributeSystem, true},
+        PresenceCase{"hidden_system_read_only", u"a.ocx", u"A.ocx", kAttributeHidden | kAttributeSystem | 0x01, true},
+        PresenceCase{"latin_dot_below", u"\u1EA0NH_x.ocx", u"\u1EA1nh_x.ocx", 0, true},
+        PresenceCase{"full_width", u"\uFF21.ocx", u"\uFF41.ocx", 0, true},
+        PresenceCase{"armenian", u"\u0531.ocx", u"\u0561.ocx", 0, true},
+        PresenceCase{"y_diaeresis", u"\u0178.ocx", u"\u00FF.ocx", 0, true},
+        PresenceCase{"dz_digraph", u"\u01C4.ocx", u"\u01C6.ocx", 0, true},
+        PresenceCase{"roman_numeral", u"\u216B.ocx", u"\u217B.ocx", kAttributeHidden, true},
+        PresenceCase{"accent_is_another_letter", u"a.ocx", u"\u00E1.ocx", 0, false},
+        PresenceCase{"short_alias_of_another_file", u"TOOL~1.OCX", u"tool.ocxy", 0, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(RegistrationRun, FolderOfTheNameIsNoComponent) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx"});
-    platform.AddFile(kSys + u"a.ocx", u"hidden one", kAttributeHidden);
+    platform.AddFolder(kSys + u"a.ocx");
     EXPECT_EQ(Click(platform), 1);
     EXPECT_EQ(platform.CallCount("CopyFileTo"), 1);
-    EXPECT_EQ(platform.FileContent(kSys + u"a.ocx"), u"hidden one");
-    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Failed"));
+    EXPECT_THAT(Narrow(platform.messageBoxes.at(0).text),
+                HasSubstr("a.ocx: the copy into the system folder failed: Cannot create a file"));
 }
 
 TEST(RegistrationRun, NothingTickedWarnsAndLeavesTheWindowAsItWas) {
@@ -170,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"not_loadable", ExitCodeFor(3), "the file could not be loaded (exit code 3)"},
         ReasonCase{"no_entry_point", ExitCodeFor(4), "the file has no DllRegisterServer entry point (exit code 4)"},
         ReasonCase{"register_failed", ExitCodeFor(5), "its DllRegisterServer reported a failure (exit code 5)"},
-        ReasonCase{"unknown_code", ExitCodeFor(0xC0000005u), "the registration server failed (exit code 3221225477)"},
+        ReasonCase{"unknown_code", ExitCodeFor(7), "the registration server failed (exit code 7)"},
+        ReasonCase{"crashed", ExitCodeFor(0xC0000005u), "the registration server crashed (exception 0xC0000005)"},
         ReasonCase{"timed_out",
                    [](FakePlatform& p) {
                        p.programExitCode = [](const Text& line) {
@@ -178,12 +223,30 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       : std::optional<std::uint32_t>(0);
                        };
                    },
-                   "its registration server did not end within 120 seconds; its copy stays in the system folder, "
-                   "as the server may still be using it"},
-        ReasonCase{"wait_failed", [](FakePlatform& p) { p.Fail("WaitForProgram", 1, 6, u"The handle is invalid."); },
-                   "its registration server could not be followed: The handle is invalid. Its copy stays in the "
-                   "system folder, as the server may still be using it."}),
+                   "its registration server did not end within 120 seconds and is still running; its copy stays "
+                   "in the system folder, as the server may still be using it"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct ExitCodeCase {
+    std::uint32_t code;
+    std::string words;
+};
+
+TEST(ServerExitCode, CodesOfAnUnhandledExceptionAreACrash) {
+    const ExitCodeCase cases[] = {
+        {3, "the file could not be loaded (exit code 3)"},
+        {0x7FFFFFFFu, "the registration server failed (exit code 2147483647)"},
+        // A warning status, not an exception that ended the process.
+        {0x80000003u, "the registration server failed (exit code 2147483651)"},
+        {0xBFFFFFFFu, "the registration server failed (exit code 3221225471)"},
+        {0xC0000000u, "the registration server crashed (exception 0xC0000000)"},
+        {0xC0000005u, "the registration server crashed (exception 0xC0000005)"},
+        {0xC00000FDu, "the registration server crashed (exception 0xC00000FD)"},
+        {0xC0000409u, "the registration server crashed (exception 0xC0000409)"},
+        {0xFFFFFFFFu, "the registration server crashed (exception 0xFFFFFFFF)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Narrow(DescribeServerExitCode(c.code)), c.words) << c.code;
+}
 
 TEST(RegistrationRun, CopyFailureIsReportedEvenWhenTheServerSucceeds) {
     FakePlatform platform;
@@ -227,6 +290,17 @@ TEST(RegistrationRun, WarningCountsFailedAgainstTicked) {
               "c.ocx: its DllRegisterServer reported a failure (exit code 5)");
 }
 
+// Names "c0.ocx", "c1.ocx", ... in list order.
+std::vector<Text> NumberedNames(int count) {
+    std::vector<Text> names;
+    for (int i = 0; i < count; ++i) {
+        Text name = u"c.ocx";
+        name.insert(1, 1, static_cast<char16_t>(u'a' + i));
+        names.push_back(name);
+    }
+    return names;
+}
+
 struct CapCase {
     const char* what;
     int entries;
@@ -238,30 +312,16 @@ class ServerCap : public ::testing::TestWithParam<CapCase> {};
 
 TEST_P(ServerCap, NeverRunsMoreThanTheCapAndWaitsForAll) {
     FakePlatform platform;
-    std::vector<Text> names;
-    for (int i = 0; i < GetParam().entries; ++i) {
-        Text name = u"c.ocx";
-        name.insert(1, 1, static_cast<char16_t>(u'a' + i));
-        names.push_back(name);
-    }
-    Prepare(platform, names);
+    Prepare(platform, NumberedNames(GetParam().entries));
+    platform.programRunsForMs = [](const Text&) { return 1000u; };
 
     EXPECT_EQ(Click(platform), 0);
 
     EXPECT_EQ(platform.maxRunningPrograms, GetParam().expectedPeak);
     EXPECT_EQ(platform.CallCount("StartProgram"), GetParam().entries);
-    EXPECT_EQ(platform.CallCount("WaitForProgram"), GetParam().entries);
-    for (auto timeout : platform.waitTimeouts) EXPECT_EQ(timeout, kServerTimeoutMs);
-    // Before the fifth start, the oldest server has been waited for.
-    if (GetParam().entries > static_cast<int>(kMaxRunningServers)) {
-        const auto& calls = platform.calls;
-        int starts = 0;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i] == "StartProgram" && ++starts == 5) {
-                EXPECT_EQ(std::count(calls.begin(), calls.begin() + static_cast<long>(i), "WaitForProgram"), 1);
-            }
-        }
-    }
+    EXPECT_EQ(static_cast<int>(platform.endedPrograms.size()), GetParam().entries);
+    // No wait is longer than the bound.
+    for (auto timeout : platform.waitTimeouts) EXPECT_LE(timeout, kServerTimeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerCap,
@@ -269,13 +329,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerCap,
                                            CapCase{"long_list", 20, 4}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST(RegistrationRun, ServersThatNeverEndAreEachWaitedForOnceThenReported) {
+// Servers that end in any order: each gets its mark when it ends, and each
+// is bounded from its own start, wherever it stands in the list.
+struct DeadlineCase {
+    const char* what;
+    std::vector<std::optional<std::uint32_t>> runsForMs;  // per entry; nothing: never ends
+    std::uint32_t boundMs;
+    std::vector<int> markOrder;   // entries, in the order their marks are made
+    std::vector<bool> done;       // per entry
+    std::uint64_t runTakesMs;     // on the platform's clock
+    friend void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class Deadlines : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(Deadlines, MarkEachServerWhenItEnds) {
+    const auto& c = GetParam();
     FakePlatform platform;
-    Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx", u"d.ocx", u"e.ocx", u"f.ocx"});
-    platform.programExitCode = [](const Text&) { return std::optional<std::uint32_t>(); };
+    const auto names = NumberedNames(static_cast<int>(c.runsForMs.size()));
+    Prepare(platform, names);
+    const auto runsFor = [&](const Text& line) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (line.find(names[i]) != Text::npos) return c.runsForMs[i];
+        }
+        return std::optional<std::uint32_t>();
+    };
+    platform.programRunsForMs = [&](const Text& line) { return runsFor(line).value_or(0); };
+    platform.programExitCode = [&](const Text& line) {
+        return runsFor(line) ? std::optional<std::uint32_t>(0) : std::nullopt;
+    };
+    const std::uint64_t start = platform.clock;
+
+    EXPECT_EQ(Click(platform, c.boundMs), c.done == std::vector<bool>(c.done.size(), true) ? 0 : 1);
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(platform.list[i].text, names[i] + (c.done[i] ? u"\t Done" : u"\t Failed")) << i;
+    }
+    EXPECT_EQ(platform.clock - start, c.runTakesMs);
+    std::vector<int> ended;
+    for (const auto& line : platform.endedPrograms) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (line.find(names[i]) != Text::npos) ended.push_back(static_cast<int>(i));
+        }
+    }
+    std::vector<int> expectedEnded;
+    for (int entry : c.markOrder) {
+        if (c.done[static_cast<std::size_t>(entry)]) expectedEnded.push_back(entry);
+    }
+    EXPECT_EQ(ended, expectedEnded);
+    std::vector<int> marks;
+    for (const auto& effect : platform.effects) {
+        if (effect.rfind("mark ", 0) == 0) marks.push_back(std::stoi(effect.substr(5)));
+    }
+    EXPECT_EQ(marks, c.markOrder);
+}
+
+using Ms = std::optional<std::uint32_t>;
+const Ms kHung = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Deadlines,
+    ::testing::Values(
+        DeadlineCase{"two_slow_servers_both_fail", {Ms(150000), Ms(150000)}, 120000, {0, 1}, {false, false}, 120000},
+        DeadlineCase{"quick_server_behind_a_slow_one", {Ms(100000), Ms(1000)}, 120000, {1, 0}, {true, true}, 100000},
+        DeadlineCase{"servers_end_in_reverse_order", {Ms(30), Ms(20), Ms(10)}, 120000, {2, 1, 0}, {true, true, true},
+                     30},
+        DeadlineCase{"end_at_the_deadline_is_in_time", {Ms(5000), Ms(5001)}, 5000, {0, 1}, {true, false}, 5000},
+        DeadlineCase{"hung_servers_take_one_bound_together", {kHung, kHung, kHung, kHung}, 120000, {0, 1, 2, 3},
+                     {false, false, false, false}, 120000},
+        // The fifth starts when the hung four have failed; its bound runs
+        // from its own start.
+        DeadlineCase{"later_server_keeps_its_whole_bound", {kHung, kHung, kHung, kHung, Ms(100000)}, 120000,
+                     {0, 1, 2, 3, 4}, {false, false, false, false, true}, 220000},
+        DeadlineCase{"slot_of_the_first_to_end_is_reused", {Ms(50000), Ms(10), Ms(50000), Ms(50000), Ms(60000)},
+                     120000, {1, 0, 2, 3, 4}, {true, true, true, true, true}, 60010}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(RegistrationRun, FailedWaitFailsEveryServerItFollowed) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx"});
+    platform.programRunsForMs = [](const Text&) { return 1000u; };
+    platform.Fail("WaitForFirstProgram", 0, 6, u"The handle is invalid.");
     EXPECT_EQ(Click(platform), 1);
-    EXPECT_EQ(platform.CallCount("WaitForProgram"), 6);
-    EXPECT_THAT(Narrow(platform.messageBoxes.at(0).text), HasSubstr("6 of 6 selected"));
+    EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
+              "2 of 2 selected OCX Components could not be registered:\n"
+              "a.ocx: its registration server could not be followed: The handle is invalid.\n"
+              "b.ocx: its registration server could not be followed: The handle is invalid.");
 }
 
 // The failure rule: a failing step is passed over and the run goes on with
@@ -367,7 +506,7 @@ TEST(RegistrationRun, ClickDuringARunStartsNoSecondRun) {
     Prepare(platform, {u"a.ocx", u"b.ocx"});
     std::optional<int> nestedEnd;
     platform.beforeCall = [&](const std::string& operation) {
-        if ((operation == "ProcessPendingMessages" || operation == "WaitForProgram") &&
+        if ((operation == "ProcessPendingMessages" || operation == "WaitForFirstProgram") &&
             platform.CallCount(operation) == 1) {
             nestedEnd = Click(platform);
         }
@@ -392,6 +531,155 @@ TEST(RegistrationRun, FailedUnloadStillEndsWithTheOutcome) {
     platform.Fail("CopyFileTo");
     EXPECT_EQ(Click(platform), 1);
 }
+
+// A close of the window or a click on "Exit" while a Click of Command1 is
+// under way.
+enum class Request { Exit, Close };
+
+struct EndRequestCase {
+    const char* what;
+    Request request;
+    std::string during;  // the operation during whose first call it comes
+    bool ticked;         // false: nothing ticked, the warning is shown
+    std::uint32_t exitCodeOfA;
+    std::optional<bool> mayClose;  // what the close request was told
+    int exitStatus;
+    int started;
+    std::optional<std::string> report;  // the first line of the box that closes the run
+    friend void PrintTo(const EndRequestCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class EndRequestDuringRun : public ::testing::TestWithParam<EndRequestCase> {};
+
+TEST_P(EndRequestDuringRun, WaitsForTheRunsEnd) {
+    const auto& c = GetParam();
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx"});
+    for (auto& entry : platform.list) entry.ticked = c.ticked;
+    platform.programRunsForMs = [](const Text&) { return 1000u; };
+    platform.programExitCode = [&](const Text& line) {
+        return std::optional<std::uint32_t>(line.find(u"a.ocx") != Text::npos ? c.exitCodeOfA : 0);
+    };
+    std::optional<bool> mayClose;
+    platform.beforeCall = [&](const std::string& operation) {
+        if (operation != c.during || platform.CallCount(operation) != 1) return;
+        if (c.request == Request::Exit) {
+            Command2Click(platform);
+        } else {
+            mayClose = FormQueryClose();
+        }
+    };
+
+    EXPECT_EQ(Click(platform), c.exitStatus);
+
+    EXPECT_EQ(mayClose, c.mayClose);
+    EXPECT_EQ(static_cast<int>(platform.startedPrograms.size()), c.started);
+    if (c.report) {
+        ASSERT_EQ(platform.messageBoxes.size(), c.ticked ? 1u : 2u);
+        const Text& shown = platform.messageBoxes.back().text;
+        EXPECT_EQ(Narrow(shown.substr(0, shown.find(u'\n'))), *c.report);
+    } else {
+        EXPECT_EQ(platform.messageBoxes.size(), c.ticked ? 0u : 1u);
+    }
+    // "Exit" in the first yield ends the program at once, before the window
+    // is unloaded; every other end closes the window first.
+    const bool exitAtOnce = c.request == Request::Exit && c.during == "ProcessPendingMessages";
+    EXPECT_EQ(platform.windowUnloaded, !exitAtOnce);
+    // Once the program has ended no Click is under way any more.
+    EXPECT_EQ(CurrentRunStage(), RunStage::None);
+    EXPECT_TRUE(FormQueryClose());
+}
+
+const std::string kAllRegisteredLine = Narrow(kSuccess);
+const std::string kOneFailedLine = "1 of 2 selected OCX Components could not be registered:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndRequestDuringRun,
+    ::testing::Values(
+        // Nothing has been done yet: the program ends before the first entry.
+        EndRequestCase{"exit_in_the_first_yield", Request::Exit, "ProcessPendingMessages", true, 0, std::nullopt, 0, 0,
+                       std::nullopt},
+        EndRequestCase{"close_in_the_first_yield", Request::Close, "ProcessPendingMessages", true, 0, false, 0, 0,
+                       std::nullopt},
+        EndRequestCase{"exit_while_a_server_fails", Request::Exit, "WaitForFirstProgram", true, 5, std::nullopt, 1, 2,
+                       kOneFailedLine},
+        EndRequestCase{"close_while_a_server_fails", Request::Close, "WaitForFirstProgram", true, 5, false, 1, 2,
+                       kOneFailedLine},
+        EndRequestCase{"close_while_servers_succeed", Request::Close, "WaitForFirstProgram", true, 0, false, 0, 2,
+                       kAllRegisteredLine},
+        EndRequestCase{"exit_during_a_copy", Request::Exit, "CopyFileTo", true, 5, std::nullopt, 1, 2,
+                       kOneFailedLine},
+        EndRequestCase{"close_while_the_report_is_open", Request::Close, "ShowMessageBox", true, 5, false, 1, 2,
+                       kOneFailedLine},
+        EndRequestCase{"exit_while_the_warning_is_open", Request::Exit, "ShowMessageBox", false, 0, std::nullopt, 0,
+                       0, std::nullopt},
+        EndRequestCase{"close_while_the_warning_is_open", Request::Close, "ShowMessageBox", false, 0, false, 0, 0,
+                       std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(EndRequest, OutsideARunEndsAtOnce) {
+    FakePlatform platform;
+    EXPECT_TRUE(FormQueryClose());
+    try {
+        Command2Click(platform);
+        FAIL() << "Exit did not end the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.exitStatus, 0);
+    }
+}
+
+// A copy that stops short leaves nothing in the system folder: neither the
+// component's name nor a temporary file.
+struct CopyCutCase {
+    const char* what;
+    std::function<void(FakePlatform&, const Text& destination)> duringCopy;
+    std::vector<Text> systemFolder;  // afterwards
+    std::string reason;              // empty: registered
+    friend void PrintTo(const CopyCutCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CopyCutShort : public ::testing::TestWithParam<CopyCutCase> {};
+
+TEST_P(CopyCutShort, LeavesNoTemporaryFile) {
+    const auto& c = GetParam();
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx"});
+    std::vector<Text> duringTheCopy;
+    platform.duringCopy = [&](const Text& destination) {
+        duringTheCopy = platform.FilesIn(kSys);
+        if (c.duringCopy) c.duringCopy(platform, destination);
+    };
+
+    const auto status = Click(platform);
+
+    // While the content is written it lies under another name only.
+    ASSERT_EQ(duringTheCopy.size(), 1u);
+    EXPECT_NE(duringTheCopy[0], kSys + u"a.ocx");
+    EXPECT_THAT(platform.FilesIn(kSys), ElementsAreArray(c.systemFolder));
+    if (c.reason.empty()) {
+        EXPECT_EQ(status, 0);
+    } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
+                  "1 of 1 selected OCX Components could not be registered:\na.ocx: " + c.reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyCutShort,
+    ::testing::Values(
+        CopyCutCase{"whole_copy", nullptr, {kSys + u"a.ocx"}, ""},
+        CopyCutCase{"disk_full",
+                    [](FakePlatform&, const Text&) {
+                        throw PlatformError("WriteFile", 112, u"There is not enough space on the disk.");
+                    },
+                    {},
+                    "the copy into the system folder failed: There is not enough space on the disk."},
+        CopyCutCase{"name_taken_meanwhile",
+                    [](FakePlatform& p, const Text& destination) { p.AddFile(destination, u"another program's"); },
+                    {kSys + u"a.ocx"},
+                    "the copy into the system folder failed: Cannot create a file when that file already exists."}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace pelnor

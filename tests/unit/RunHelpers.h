@@ -27,9 +27,9 @@ inline void Prepare(FakePlatform& platform, const std::vector<Text>& names) {
 }
 
 // Runs the Click; gives the exit status, or nothing when the Click returned.
-inline std::optional<int> Click(FakePlatform& platform) {
+inline std::optional<int> Click(FakePlatform& platform, std::uint32_t serverTimeoutMs = kServerTimeoutMs) {
     try {
-        Command1Click(platform, kApp, kSys);
+        Command1Click(platform, kApp, kSys, serverTimeoutMs);
     } catch (const ProgramEnded& ended) {
         return ended.exitStatus;
     }

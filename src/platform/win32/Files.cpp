@@ -1,5 +1,8 @@
 #include "platform/win32/Files.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/FileMatch.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
@@ -8,24 +11,78 @@ namespace pelnor::win32 {
 
 namespace {
 
-// A file made under a temporary name, deleted again unless it was kept.
+// Letters compared as the file system compares names: ordinal, letter case
+// ignored, by the system's own table.
+bool SameLetterAsFileSystem(char16_t a, char16_t b) {
+    if (a == b) return true;
+    if (a < 0x80 && b < 0x80) return FoldCase(a) == FoldCase(b);
+    const wchar_t left = static_cast<wchar_t>(a);
+    const wchar_t right = static_cast<wchar_t>(b);
+    return ::CompareStringOrdinal(&left, 1, &right, 1, TRUE) == CSTR_EQUAL;
+}
+
+bool SetDeleteOnClose(HANDLE file, bool deleteOnClose) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+// A file made under a temporary name beside its destination and marked for
+// deletion from its first moment, so that the system removes it when its
+// handle closes, even when this program is killed. Keep renames it to the
+// destination, which it never replaces.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(Text path) : path_(std::move(path)) {}
+    explicit TemporaryFile(const Text& destination) {
+        const Text folder = FolderOf(destination);
+        // The names that GetTempFileNameW makes, "pelXXXX.tmp", created here
+        // exclusively, since GetTempFileNameW would create them unmarked.
+        const DWORD seed = ::GetTickCount() ^ ::GetCurrentProcessId();
+        for (DWORD attempt = 0; attempt < 0x10000; ++attempt) {
+            const UINT unique = static_cast<UINT>((seed + attempt) % 0xFFFF + 1);
+            wchar_t path[MAX_PATH];
+            if (!::GetTempFileNameW(AsWide(folder), L"pel", unique, path)) ThrowLastError("GetTempFileNameW");
+            file_.Reset(::CreateFileW(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (file_) {
+                if (!SetDeleteOnClose(file_.Get(), true)) {
+                    const DWORD code = ::GetLastError();
+                    file_.Reset();
+                    ::DeleteFileW(path);
+                    ThrowError("SetFileInformationByHandle(FileDispositionInfo)", code);
+                }
+                return;
+            }
+            const DWORD code = ::GetLastError();
+            if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ThrowError("CreateFileW", code);
+        }
+        ThrowError("GetTempFileNameW", ERROR_FILE_EXISTS);
+    }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (path_.empty()) return;
-        // The copy takes over the source's attributes; a read-only one could
-        // not be deleted.
-        ::SetFileAttributesW(AsWide(path_), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(AsWide(path_));
+
+    HANDLE Get() const { return file_.Get(); }
+
+    void Keep(const Text& destination) {
+        if (!SetDeleteOnClose(file_.Get(), false)) ThrowLastError("SetFileInformationByHandle(FileDispositionInfo)");
+        // An NT path, which the call takes as it is on every version.
+        const Text target = u"\\??\\" + destination;
+        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::copy(target.begin(), target.end(), reinterpret_cast<char16_t*>(rename->FileName));
+        if (!::SetFileInformationByHandle(file_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+            const DWORD code = ::GetLastError();
+            SetDeleteOnClose(file_.Get(), true);
+            ThrowError("SetFileInformationByHandle(FileRenameInfo)", code);
+        }
     }
-    const wchar_t* Path() const { return AsWide(path_); }
-    void Keep() { path_.clear(); }
 
 private:
-    Text path_;
+    UniqueFile file_;
 };
 
 // Creating, renaming or deleting an entry writes its folder; 0 when the
@@ -126,7 +183,7 @@ Text DirectoryListing::ListedName(WIN32_FIND_DATAW& data) {
     // every raw result is checked again against the long name.
     do {
         Text name = ToText(data.cFileName);
-        if (IsListedMatch(namePattern_, name, data.dwFileAttributes, mask_)) return name;
+        if (IsListedMatch(namePattern_, name, data.dwFileAttributes, mask_, SameLetterAsFileSystem)) return name;
     } while (Advance(data));
     return {};
 }
@@ -143,17 +200,27 @@ bool DirectoryListing::Advance(WIN32_FIND_DATAW& data) {
 void CopyFileAtomically(const Text& source, const Text& destination) {
     // The copy is made under a unique name beside the destination and then
     // renamed: a failed copy (a full disk) never leaves a partial file under
-    // the destination's name, and the rename never replaces a file.
-    wchar_t temporaryPath[MAX_PATH];
-    if (!::GetTempFileNameW(AsWide(FolderOf(destination)), L"pel", 0, temporaryPath)) {
-        ThrowLastError("GetTempFileNameW");
+    // the destination's name, and the rename never replaces a file. Only the
+    // content is copied: the copy is an ordinary file, whatever the source's
+    // attributes.
+    UniqueFile from(::CreateFileW(AsWide(source), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from) ThrowLastError("CreateFileW");
+    TemporaryFile temporary(destination);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            ThrowLastError("ReadFile");
+        }
+        if (read == 0) break;
+        DWORD written = 0;
+        if (!::WriteFile(temporary.Get(), buffer.data(), read, &written, nullptr)) ThrowLastError("WriteFile");
+        if (written != read) ThrowError("WriteFile", ERROR_DISK_FULL);
     }
-    TemporaryFile temporary(ToText(temporaryPath));
-    if (!::CopyFileW(AsWide(source), temporary.Path(), FALSE)) ThrowLastError("CopyFileW");
-    if (!::MoveFileExW(temporary.Path(), AsWide(destination), MOVEFILE_WRITE_THROUGH)) {
-        ThrowLastError("MoveFileExW");
-    }
-    temporary.Keep();
+    FILETIME lastWrite{};
+    if (::GetFileTime(from.Get(), nullptr, nullptr, &lastWrite)) ::SetFileTime(temporary.Get(), nullptr, nullptr, &lastWrite);
+    temporary.Keep(destination);
 }
 
 }  // namespace pelnor::win32

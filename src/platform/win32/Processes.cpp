@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/Win32Error.h"
@@ -17,6 +18,21 @@ Text SystemFolderW() {
     if (length == 0 || length > MAX_PATH) ThrowLastError("GetSystemDirectoryW");
     return ToText(folder, length);
 }
+
+// Crash dialogs and critical-error boxes off for as long as it lives; the
+// processes started meanwhile keep that mode.
+class CrashDialogsOff {
+public:
+    CrashDialogsOff() : previous_(::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX)) {
+        ::SetErrorMode(previous_ | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    }
+    CrashDialogsOff(const CrashDialogsOff&) = delete;
+    CrashDialogsOff& operator=(const CrashDialogsOff&) = delete;
+    ~CrashDialogsOff() { ::SetErrorMode(previous_); }
+
+private:
+    UINT previous_;
+};
 
 // The window takes no input while a started program is waited for, like the
 // owner of a modal box; the focus comes back where it was.
@@ -46,22 +62,40 @@ private:
 ProgramId Processes::Start(const Text& commandLine, int showState) {
     const Text workingFolder = SystemFolderW();
     const WORD show = static_cast<WORD>(showState);
-    StartedProcess started = StartWithNulHandles(nullptr, std::wstring(AsWide(commandLine), commandLine.size()),
-                                                 AsWide(workingFolder), 0, &show);
+    StartedProcess started;
+    {
+        // The child inherits the error mode: a crash in it ends it with its
+        // exception code instead of waiting on a dialog or a debugger.
+        const CrashDialogsOff noDialogs;
+        started = StartWithNulHandles(nullptr, std::wstring(AsWide(commandLine), commandLine.size()),
+                                      AsWide(workingFolder), 0, &show);
+    }
     if (!started.process) ThrowLastError("CreateProcessW");
     // The id stays unique while its process handle is held.
     programs_[started.id] = std::move(started.process);
     return started.id;
 }
 
-std::optional<std::uint32_t> Processes::Wait(ProgramId program, std::uint32_t timeoutMs, WindowHost* host) {
-    const auto found = programs_.find(program);
-    if (found == programs_.end()) ThrowError("WaitForProgram", ERROR_INVALID_HANDLE);
-    HANDLE process = found->second.Get();
+std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
+                                                  WindowHost* host) {
+    // One slot of the wait is the message queue's.
+    if (programs.empty() || programs.size() > MAXIMUM_WAIT_OBJECTS - 1) {
+        ThrowError("MsgWaitForMultipleObjectsEx", ERROR_INVALID_PARAMETER);
+    }
+    std::vector<HANDLE> processes;
+    for (const ProgramId program : programs) {
+        const auto found = programs_.find(program);
+        if (found == programs_.end()) ThrowError("WaitForFirstProgram", ERROR_INVALID_HANDLE);
+        processes.push_back(found->second.Get());
+    }
+    const DWORD count = static_cast<DWORD>(processes.size());
 
     const ULONGLONG start = ::GetTickCount64();
-    InputBlock block(host != nullptr ? host->Window() : nullptr);
+    // A mere look leaves the window as it is; disabling it would repaint it.
+    std::optional<InputBlock> block;
+    if (timeoutMs != 0) block.emplace(host != nullptr ? host->Window() : nullptr);
     bool pumping = host != nullptr;
+    DWORD signalled = 0;
     for (;;) {
         DWORD remaining = INFINITE;
         if (timeoutMs != INFINITE) {
@@ -69,12 +103,15 @@ std::optional<std::uint32_t> Processes::Wait(ProgramId program, std::uint32_t ti
             remaining = elapsed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - elapsed);
         }
         // After WM_QUIT the messages are left for the loop that ends on it.
-        const DWORD result = pumping ? ::MsgWaitForMultipleObjectsEx(1, &process, remaining, QS_ALLINPUT,
+        const DWORD result = pumping ? ::MsgWaitForMultipleObjectsEx(count, processes.data(), remaining, QS_ALLINPUT,
                                                                      MWMO_INPUTAVAILABLE)
-                                     : ::WaitForSingleObject(process, remaining);
-        if (result == WAIT_OBJECT_0) break;
+                                     : ::WaitForMultipleObjects(count, processes.data(), FALSE, remaining);
+        if (result < WAIT_OBJECT_0 + count) {
+            signalled = result - WAIT_OBJECT_0;
+            break;
+        }
         if (result == WAIT_TIMEOUT) return std::nullopt;
-        if (pumping && result == WAIT_OBJECT_0 + 1) {
+        if (pumping && result == WAIT_OBJECT_0 + count) {
             pumping = host->PumpMessages(true);
             continue;
         }
@@ -82,10 +119,11 @@ std::optional<std::uint32_t> Processes::Wait(ProgramId program, std::uint32_t ti
     }
 
     DWORD exitCode = 0;
-    if (!::GetExitCodeProcess(process, &exitCode)) ThrowLastError("GetExitCodeProcess");
+    if (!::GetExitCodeProcess(processes[signalled], &exitCode)) ThrowLastError("GetExitCodeProcess");
     // By id: a handler run during the wait may have changed the map.
-    programs_.erase(program);
-    return exitCode;
+    const ProgramId ended = programs[signalled];
+    programs_.erase(ended);
+    return ProgramEnd{ended, exitCode};
 }
 
 }  // namespace pelnor::win32

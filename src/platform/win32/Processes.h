@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/win32/UniqueHandle.h"
@@ -16,13 +17,16 @@ namespace pelnor::win32 {
 // until it has been waited for to its end.
 class Processes {
 public:
-    // Started with the system folder as its working folder and the NUL
-    // device as its standard handles.
+    // Started with the system folder as its working folder, the NUL device
+    // as its standard handles and no other handle inherited, and with crash
+    // dialogs off.
     ProgramId Start(const Text& commandLine, int showState);
-    // Waits up to `timeoutMs`; while a window is there, it keeps painting
-    // but takes no input meanwhile. Nothing when the program has not ended
-    // in time; it is then left running.
-    std::optional<std::uint32_t> Wait(ProgramId program, std::uint32_t timeoutMs, WindowHost* host);
+    // Waits up to `timeoutMs` for whichever of `programs` ends first; while a
+    // window is there, it keeps painting but takes no input meanwhile (a
+    // timeout of 0 leaves it as it is). Nothing when none has ended in time;
+    // they are then left running.
+    std::optional<ProgramEnd> WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
+                                           WindowHost* host);
 
 private:
     std::map<ProgramId, UniqueHandle> programs_;

@@ -65,8 +65,13 @@ ProgramId Win32Platform::StartProgram(const Text& commandLine, int showState) {
     return processes_.Start(commandLine, showState);
 }
 
-std::optional<std::uint32_t> Win32Platform::WaitForProgram(ProgramId program, std::uint32_t timeoutMs) {
-    return processes_.Wait(program, timeoutMs, host_);
+std::optional<ProgramEnd> Win32Platform::WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                             std::uint32_t timeoutMs) {
+    return processes_.WaitForFirst(programs, timeoutMs, host_);
+}
+
+std::uint64_t Win32Platform::ReadClock() {
+    return ::GetTickCount64();
 }
 
 int Win32Platform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {

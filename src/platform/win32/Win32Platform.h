@@ -29,7 +29,9 @@ public:
     Text NextMatchingFile() override;
     void CopyFileTo(const Text& source, const Text& destination) override;
     ProgramId StartProgram(const Text& commandLine, int showState) override;
-    std::optional<std::uint32_t> WaitForProgram(ProgramId program, std::uint32_t timeoutMs) override;
+    std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                  std::uint32_t timeoutMs) override;
+    std::uint64_t ReadClock() override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
     std::int32_t GetMessageLineCapacity() override;
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
