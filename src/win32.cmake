@@ -45,6 +45,8 @@ function(pelnor_add_executable target output_dir timeout_seconds)
 
   # wWinMain is the entry point (MSVC's linker finds it by itself).
   if(MINGW)
+    # Also where the target is made outside this folder.
+    target_compile_options(${target} PRIVATE -Os -ffunction-sections -fdata-sections)
     target_link_options(${target} PRIVATE -municode)
     # No runtime DLL of the compiler's, and only what is used, stripped: with
     # the runtime linked in, unused sections are what would make the exe large.

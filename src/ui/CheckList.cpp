@@ -101,6 +101,7 @@ void CheckList::SetFont(HFONT font) {
 void CheckList::Attach(HWND list) {
     list_ = list;
     entryKeys_.Clear();
+    extent_ = 0;
     // The list draws its entries itself; the font is set so that it can be
     // asked for, and the rows follow it.
     ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -222,6 +223,7 @@ void CheckList::AddEntry(const Text& text) {
     const std::size_t place = entryKeys_.PlaceOf(key);
     Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
     entryKeys_.Insert(place, key);
+    FitExtentTo(text);
 }
 
 std::int16_t CheckList::GetEntryCount() {
@@ -254,6 +256,7 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
         Insert(index, text, ERROR_INVALID_INDEX);
         entryKeys_.Replace(static_cast<std::size_t>(index), key);
         SetTicked(index, ticked);
+        FitExtentTo(text);
     }
     // Once the list paints again: selecting may scroll it.
     if (selected) ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -286,6 +289,38 @@ int CheckList::CheckBoxSize() const {
 
 int CheckList::CheckBoxRight(const RECT& item) const {
     return item.left + ::MulDiv(kCheckBoxMargin96, scale_.DpiX(), 96) + CheckBoxSize();
+}
+
+int CheckList::TextIndent() const {
+    const int dpiX = scale_.DpiX();
+    return ::MulDiv(kCheckBoxMargin96, dpiX, 96) + CheckBoxSize() + 2 * (::MulDiv(kTextGap96, dpiX, 96) / 2);
+}
+
+void CheckList::FitExtentTo(const Text& text) {
+    if (!measuringDc_) {
+        measuringDc_.Reset(::CreateCompatibleDC(nullptr));
+        if (!measuringDc_) return;  // the list then keeps the extent it has
+        TEXTMETRICW metrics{};
+        const HGDIOBJ previous = ::SelectObject(measuringDc_.Get(), font_);
+        ::GetTextMetricsW(measuringDc_.Get(), &metrics);
+        ::SelectObject(measuringDc_.Get(), previous);
+        maxCharWidth_ = std::max(1, static_cast<int>(metrics.tmMaxCharWidth));
+    }
+    const int indent = TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
+    // A tab reaches at most eight characters further.
+    const std::size_t widthInCharacters = text.size() + 8 * std::count(text.begin(), text.end(), u'\t');
+    if (indent + static_cast<long long>(widthInCharacters) * maxCharWidth_ <= extent_) return;
+
+    RECT measured{0, 0, 0, 0};
+    const HGDIOBJ previous = ::SelectObject(measuringDc_.Get(), font_);
+    // As OnDrawItem draws it.
+    ::DrawTextW(measuringDc_.Get(), AsWide(text), static_cast<int>(text.size()), &measured,
+                DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+    ::SelectObject(measuringDc_.Get(), previous);
+    const int width = indent + static_cast<int>(measured.right - measured.left);
+    if (width <= extent_) return;
+    extent_ = width;
+    ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
 }
 
 int CheckList::MeasureItemHeight() const {

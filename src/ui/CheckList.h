@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32/ScreenScale.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
 #include "ui/EntryKeys.h"
 
@@ -65,6 +66,12 @@ private:
     int MeasureItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
+    // From an entry's left edge to its text, as drawn.
+    int TextIndent() const;
+    // Widens the list's horizontal extent to the entry's width as drawn, so
+    // that the end of a long entry, its mark included, can be scrolled into
+    // view.
+    void FitExtentTo(const Text& text);
 
     const win32::ScreenScale& scale_;
     HWND list_ = nullptr;
@@ -72,6 +79,14 @@ private:
     HFONT font_ = nullptr;
     // The row height for font_, measured once.
     int itemHeight_ = 0;
+    // A DC of no window, for measuring entries without a round trip to the
+    // window server; made when first needed.
+    win32::UniqueMemoryDC measuringDc_;
+    // The widest character of font_: an entry of n characters is at most n
+    // times as wide, so a short one needs no measuring.
+    int maxCharWidth_ = 0;
+    // The horizontal extent given to the list so far, in pixels.
+    int extent_ = 0;
     // List1's order, kept here beside the list.
     EntryKeys entryKeys_;
     std::string sortKeyBuffer_;

@@ -59,7 +59,7 @@ const ControlDesign kControls[] = {
     {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
     // Not LBS_SORT: CheckList puts each entry at its place itself, far faster.
     {Control::List1, L"LISTBOX", L"",
-     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+     WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      WS_EX_CLIENTEDGE, kDesignList1},
     // Without SS_NOTIFY the globe lets clicks and the mouse pass to the window.
     {Control::ImgHomepage, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, 0, kDesignImgHomepage},

@@ -285,7 +285,8 @@ class Driver:
         "minimized", "focus" ({hwnd, id, class, active, foreground}) and
         "children" in creation order, each with id, class, text, rect (relative
         to the parent's client area), visible, enabled, style, exstyle, and for
-        a list box "list": count, selected, top_index, item_height and
+        a list box "list": count, selected, top_index, item_height,
+        horizontal_extent, client_width and
         "entries" [{index, text, ticked (item data != 0), rect}]."""
         return self.run("dump", "--hwnd", hwnd)
 

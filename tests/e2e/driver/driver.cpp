@@ -428,16 +428,21 @@ std::string ListEntries(HWND list)
 
 JsonObject ListState(HWND list)
 {
-    DWORD_PTR count = 0, sel = 0, top = 0, height = 0;
+    DWORD_PTR count = 0, sel = 0, top = 0, height = 0, extent = 0;
     Send(list, LB_GETCOUNT, 0, 0, &count);
     Send(list, LB_GETCURSEL, 0, 0, &sel);
     Send(list, LB_GETTOPINDEX, 0, 0, &top);
     Send(list, LB_GETITEMHEIGHT, 0, 0, &height);
+    Send(list, LB_GETHORIZONTALEXTENT, 0, 0, &extent);
+    RECT client = {};
+    GetClientRect(list, &client);
     JsonObject o;
     o.Int("count", static_cast<LONG_PTR>(count))
         .Int("selected", static_cast<LONG_PTR>(sel))
         .Int("top_index", static_cast<LONG_PTR>(top))
         .Int("item_height", static_cast<LONG_PTR>(height))
+        .Int("horizontal_extent", static_cast<LONG_PTR>(extent))
+        .Int("client_width", static_cast<LONG_PTR>(client.right - client.left))
         .Raw("entries", ListEntries(list));
     return o;
 }
