@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -178,6 +179,44 @@ TYPED_TEST_P(PlatformContract, ListingStartedAgainSeesWhatChanged) {
     EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
 }
 
+TYPED_TEST_P(PlatformContract, MaskAdmitsHiddenAndSystemFilesButNoFolder) {
+    const Text folder = this->subject_.NewFolder();
+    this->subject_.MakeFile(folder + u"hidden.ocx", "x", kAttributeHidden);
+    this->subject_.MakeFile(folder + u"system.ocx", "x", kAttributeSystem);
+    this->subject_.MakeFile(folder + u"both.ocx", "x", kAttributeHidden | kAttributeSystem);
+    this->subject_.MakeFolder(folder + u"folder.ocx");
+    constexpr std::uint32_t kMask = kAttributeHidden | kAttributeSystem;
+    for (const char16_t* name : {u"HIDDEN.OCX", u"system.ocx", u"Both.ocx"}) {
+        SCOPED_TRACE(::testing::PrintToString(Text(name)));
+        EXPECT_EQ(this->Listing(folder + name, kMask).size(), 1u);
+        EXPECT_EQ(this->Listing(folder + name, 0), std::vector<Text>{});
+    }
+    EXPECT_EQ(this->Listing(folder + u"folder.ocx", kMask), std::vector<Text>{});
+    // A listing of ordinary files stays as it was.
+    EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), std::vector<Text>{});
+}
+
+TYPED_TEST_P(PlatformContract, NamesCompareAsTheFileSystemIgnoresLetterCase) {
+    const Text folder = this->subject_.NewFolder();
+    // Stored in small letters, asked for in capitals.
+    const struct {
+        Text stored;
+        Text asked;
+    } pairs[] = {
+        {u"\u1EA1nh_x.ocx", u"\u1EA0NH_x.ocx"}, {u"\uFF41.ocx", u"\uFF21.ocx"}, {u"\u0561.ocx", u"\u0531.ocx"},
+        {u"\u00FF.ocx", u"\u0178.ocx"},        {u"\u01C6.ocx", u"\u01C4.ocx"}, {u"\u217B.ocx", u"\u216B.ocx"},
+        {u"\u00E4.ocx", u"\u00C4.OCX"},        {u"\u0436.ocx", u"\u0416.OCX"},
+    };
+    for (const auto& pair : pairs) this->subject_.MakeFile(folder + pair.stored, "x");
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(::testing::PrintToString(pair.asked));
+        EXPECT_EQ(this->Listing(folder + pair.asked, 0), std::vector<Text>{pair.stored});
+    }
+    // An accent makes another letter.
+    this->subject_.MakeFile(folder + u"a.ocx", "x");
+    EXPECT_EQ(this->Listing(folder + u"\u00C1.OCX", 0), std::vector<Text>{});
+}
+
 // --- Copy -----------------------------------------------------------------------
 
 TYPED_TEST_P(PlatformContract, CopyMakesTheWholeFileUnderTheNewName) {
@@ -251,35 +290,54 @@ TYPED_TEST_P(PlatformContract, WindowsFolderHoldsTheSystemFolder) {
     EXPECT_EQ(fold(system.substr(0, windows.size())), fold(windows));
 }
 
+TYPED_TEST_P(PlatformContract, CopyIsAnOrdinaryFileWhateverTheSourcesAttributes) {
+    const Text from = this->subject_.NewFolder();
+    const Text to = this->subject_.NewFolder();
+    this->subject_.MakeFile(from + u"a.ocx", "x", kAttributeHidden | kAttributeSystem);
+    this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    EXPECT_EQ(this->Listing(to + u"a.ocx", 0), std::vector<Text>{u"a.ocx"});
+}
+
 // --- Programs -------------------------------------------------------------------
+
+// The program that a wait reports and its exit code, or nothing.
+inline std::optional<std::pair<ProgramId, std::uint32_t>> Ended(const std::optional<ProgramEnd>& end) {
+    if (!end) return std::nullopt;
+    return std::make_pair(end->program, end->exitCode);
+}
 
 TYPED_TEST_P(PlatformContract, WaitGivesTheProgramsExitCode) {
     Platform& platform = this->platform();
-    for (const std::uint32_t code : {0u, 3u, 5u, 0xC0000005u}) {
+    for (const std::uint32_t code : {0u, 3u, 5u, 0xC0000005u, 0xC0000409u}) {
         SCOPED_TRACE(code);
         const ProgramId program = platform.StartProgram(this->subject_.ProgramExiting(code), kShowNormal);
-        EXPECT_EQ(platform.WaitForProgram(program, 20000), std::optional<std::uint32_t>(code));
+        EXPECT_EQ(Ended(platform.WaitForFirstProgram({program}, 20000)), std::make_pair(program, code));
         // Waited for to its end, the program is no longer known.
-        EXPECT_THROW(platform.WaitForProgram(program, 0), PlatformError);
+        EXPECT_THROW(platform.WaitForFirstProgram({program}, 0), PlatformError);
     }
 }
 
-TYPED_TEST_P(PlatformContract, WaitEndsAtItsTimeoutWithTheProgramStillThere) {
+TYPED_TEST_P(PlatformContract, WaitReportsWhicheverProgramEndsFirst) {
     Platform& platform = this->platform();
     const ProgramId running = platform.StartProgram(this->subject_.ProgramRunning(), kShowNormal);
     const ProgramId quick = platform.StartProgram(this->subject_.ProgramExiting(4), kShowNormal);
-    EXPECT_EQ(platform.WaitForProgram(running, 50), std::nullopt);
-    EXPECT_EQ(platform.WaitForProgram(running, 0), std::nullopt);
-    // The other program's wait is its own.
-    EXPECT_EQ(platform.WaitForProgram(quick, 20000), std::optional<std::uint32_t>(4));
+    // Started last and listed last, it still ends first.
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running, quick}, 20000)), std::make_pair(quick, 4u));
+    const std::uint64_t before = platform.ReadClock();
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 300)), std::nullopt);
+    // The clock moves with the wait, give or take its ticks.
+    const std::uint64_t waited = platform.ReadClock() - before;
+    EXPECT_GE(waited, 300u - 32u);
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 0)), std::nullopt);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, SetEntryTextKeepsPlaceTickAndSelection,
                             TicksBelongToTheirEntry, ListRefusesIndexesItDoesNotHold,
                             ListingTakesOnlyOrdinaryFilesByTheirLongName, ListingStartedAgainSeesWhatChanged,
+                            MaskAdmitsHiddenAndSystemFilesButNoFolder, NamesCompareAsTheFileSystemIgnoresLetterCase,
                             CopyMakesTheWholeFileUnderTheNewName, CopyNeverOverwritesAndLeavesNothingOnFailure,
                             ReadFileBytesGivesEveryByte, DeleteFileAtRemovesThatFileAlone,
-                            WindowsFolderHoldsTheSystemFolder,
-                            WaitGivesTheProgramsExitCode, WaitEndsAtItsTimeoutWithTheProgramStillThere);
+                            WindowsFolderHoldsTheSystemFolder, CopyIsAnOrdinaryFileWhateverTheSourcesAttributes,
+                            WaitGivesTheProgramsExitCode, WaitReportsWhicheverProgramEndsFirst);
 
 }  // namespace pelnor::contract
