@@ -31,6 +31,9 @@ Environment (all optional; ctest sets the paths):
     PELNOR_EXE           Pelnor.exe (default <build>/Pelnor.exe)
     PELNOR_DRIVER        pelnor_driver.exe (default <build>/tests/e2e/pelnor_driver.exe)
     PELNOR_FIXTURES      folder of the fixture components (default <build>/tests/fixtures)
+    PELNOR_SHORT_BOUND_EXE      Pelnor.exe built with a short bound on each registration
+                                server (default <build>/tests/e2e/short-bound/Pelnor.exe)
+    PELNOR_SHORT_BOUND_SECONDS  that bound, in seconds (default 4)
     PELNOR_E2E_DISPLAY   an X display to use instead of starting Xvfb, e.g. ":5"
     PELNOR_E2E_PREFIX    the Wine prefix (default <build>/e2e-prefix); created when absent
     PELNOR_E2E_KEEP      "1": keep the app folders of cases that failed
@@ -58,6 +61,8 @@ BUILD = Path(os.environ.get("PELNOR_E2E_BUILD", REPO / "build" / "win32"))
 PELNOR_EXE = Path(os.environ.get("PELNOR_EXE", BUILD / "Pelnor.exe"))
 DRIVER_EXE = Path(os.environ.get("PELNOR_DRIVER", BUILD / "tests" / "e2e" / "pelnor_driver.exe"))
 FIXTURES = Path(os.environ.get("PELNOR_FIXTURES", BUILD / "tests" / "fixtures"))
+SHORT_BOUND_EXE = Path(os.environ.get("PELNOR_SHORT_BOUND_EXE", BUILD / "tests" / "e2e" / "short-bound" / "Pelnor.exe"))
+SHORT_BOUND_SECONDS = int(os.environ.get("PELNOR_SHORT_BOUND_SECONDS", "4"))
 STATE_FILE = BUILD / "e2e-state.json"
 
 # Pelnor's window and its controls.
@@ -132,7 +137,8 @@ def windows_path(path):
 def fixture_path(kind):
     """The built fixture component: kind is "good", "failing", "noexport",
     "version1", "version2" (good, with those version blocks), "needsabsent"
-    (imports from pelnor_absent.dll, never shipped) or "wide64" (64-bit)."""
+    (imports from pelnor_absent.dll, never shipped), "wide64" (64-bit),
+    "crashing" or "slow" (sleeps as its file name says: "sleep5000_x.ocx")."""
     path = FIXTURES / ("fixture_%s.ocx" % kind)
     if not path.is_file():
         raise HarnessError("fixture component not built: %s" % path)
@@ -386,14 +392,14 @@ class AppFolder:
     as a context manager it is removed afterwards, unless the case failed and
     PELNOR_E2E_KEEP=1."""
 
-    def __init__(self, session, files=None, dirs=(), exe_name="Pelnor.exe"):
+    def __init__(self, session, files=None, dirs=(), exe_name="Pelnor.exe", exe_source=None):
         self.name = time.strftime("%H%M%S-") + uuid.uuid4().hex[:6]
         self.path = session.prefix / "drive_c" / CASES_DIR_NAME / self.name
         self.win_path = "C:\\%s\\%s" % (CASES_DIR_NAME, self.name)
         self.path.mkdir(parents=True)
         self.exe = self.path / exe_name if exe_name else None
         if self.exe:
-            shutil.copyfile(PELNOR_EXE, self.exe)
+            shutil.copyfile(exe_source or PELNOR_EXE, self.exe)
         for d in dirs:
             self.mkdir(d)
         for name, content in (files or {}).items():
@@ -567,10 +573,11 @@ class Session:
         """The Unix path of what a 32-bit program sees as C:\\windows\\system32."""
         return self.prefix / "drive_c" / "windows" / "syswow64"
 
-    def app_folder(self, files=None, dirs=(), exe_name="Pelnor.exe"):
+    def app_folder(self, files=None, dirs=(), exe_name="Pelnor.exe", exe_source=None):
         """A fresh AppFolder with Pelnor.exe (under ``exe_name``; None for
-        none), ``files`` ({name: bytes | str | Path}) and empty sub-folders ``dirs``."""
-        return AppFolder(self, files, dirs, exe_name)
+        none; copied from ``exe_source``, default PELNOR_EXE), ``files``
+        ({name: bytes | str | Path}) and empty sub-folders ``dirs``."""
+        return AppFolder(self, files, dirs, exe_name, exe_source)
 
     def start_pelnor(self, folder, exe=None):
         """Starts Pelnor.exe from the folder (or another copy ``exe``); returns a PelnorProcess."""

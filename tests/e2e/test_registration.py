@@ -60,15 +60,17 @@ class Run:
     """What one registration run showed: the entries before the click and
     while the closing box was open, the box, and the exit status."""
 
-    def __init__(self, before, box, during, client, status):
-        self.before, self.box, self.during, self.client, self.status = before, box, during, client, status
+    def __init__(self, before, box, during, dump, status):
+        self.before, self.box, self.during, self.status = before, box, during, status
+        self.dump, self.client = dump, dump["client"]
 
     def texts(self):
         return [text for text, _ in self.during]
 
 
-class RegistrationTest(unittest.TestCase):
-    # --- helpers
+class RegistrationCase(unittest.TestCase):
+    """What the registration cases share; other modules use it too, after
+    setting this module's ``S`` to their session."""
 
     def components(self, *stems):
         """Fresh component names, one per stem and in the order given; each is
@@ -136,16 +138,19 @@ class RegistrationTest(unittest.TestCase):
         self.assertNotEqual(after, before, "the space bar did not toggle entry %d: %r" % (index, answer))
         return after
 
-    def register(self, folder, untick=(), screenshot=None):
+    def register(self, folder, untick=(), screenshot=None, during_run=None):
         """Starts Pelnor in the folder, unticks the entries at those positions,
-        clicks "Register OCX", reads the list while the closing box is open,
-        closes the box and waits for the program's end."""
+        clicks "Register OCX" (then calls ``during_run(hwnd, app)``, if given),
+        reads the list while the closing box is open, closes the box and waits
+        for the program's end."""
         with S.start_pelnor(folder) as app:
             hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
             for index in untick:
                 self.assertFalse(self.toggle(hwnd, index))
             before = harness.list_entries(S.driver.dump(hwnd))
             S.driver.click(hwnd, COMMAND1)
+            if during_run:
+                during_run(hwnd, app)
             box = S.driver.msgbox(press="none", title="Pelnor", timeout_ms=RUN_TIMEOUT_MS)
             self.assertEqual(box["owner"], hwnd, "the closing box is not owned by the window")
             dump = S.driver.dump(hwnd)
@@ -155,7 +160,7 @@ class RegistrationTest(unittest.TestCase):
             S.driver.msgbox(press="ok", title="Pelnor")
             S.driver.wait_gone(hwnd, timeout_ms=5000)
             status = app.wait(timeout=15)
-        return Run(before, box, during, dump["client"], status)
+        return Run(before, box, during, dump, status)
 
     def run_bare_regsvr32(self, folder):
         """Exit code of a bare "regsvr32.exe" started by a program whose current
@@ -170,8 +175,8 @@ class RegistrationTest(unittest.TestCase):
         self.assertEqual((run.box["text"], run.box["title"], run.box["icon"]), (SUCCESS_TEXT, "Pelnor", "information"))
         self.assertEqual([b["text"] for b in run.box["buttons"]], ["OK"])
 
-    # --- cases
 
+class RegistrationTest(RegistrationCase):
     def test_good_components_are_copied_registered_and_marked_done(self):
         # More than the four servers that may run at once, one with a blank.
         names = sorted(self.components("my control", "alpha", "beta", "gamma", "delta", "epsilon"), key=str.lower)
