@@ -301,23 +301,31 @@ void CheckList::FitExtentTo(const Text& text) {
         measuringDc_.Reset(::CreateCompatibleDC(nullptr));
         if (!measuringDc_) return;  // the list then keeps the extent it has
         TEXTMETRICW metrics{};
-        const HGDIOBJ previous = ::SelectObject(measuringDc_.Get(), font_);
+        const win32::ScopedSelection font(measuringDc_.Get(), font_);
         ::GetTextMetricsW(measuringDc_.Get(), &metrics);
-        ::SelectObject(measuringDc_.Get(), previous);
+        ::GetCharWidth32W(measuringDc_.Get(), 0, 127, asciiWidths_.data());
         maxCharWidth_ = std::max(1, static_cast<int>(metrics.tmMaxCharWidth));
     }
     const int indent = TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
-    // A tab reaches at most eight characters further.
-    const std::size_t widthInCharacters = text.size() + 8 * std::count(text.begin(), text.end(), u'\t');
-    if (indent + static_cast<long long>(widthInCharacters) * maxCharWidth_ <= extent_) return;
+    long long bound = indent;
+    bool plain = true;  // ASCII without a tab: the sum is the width as drawn
+    for (const char16_t c : text) {
+        // A tab reaches at most eight characters further.
+        if (c == u'\t') bound += 8LL * maxCharWidth_;
+        bound += c < 0x80 ? asciiWidths_[c] : maxCharWidth_;
+        plain = plain && c < 0x80 && c != u'\t';
+    }
+    if (bound <= extent_) return;
 
-    RECT measured{0, 0, 0, 0};
-    const HGDIOBJ previous = ::SelectObject(measuringDc_.Get(), font_);
-    // As OnDrawItem draws it.
-    ::DrawTextW(measuringDc_.Get(), AsWide(text), static_cast<int>(text.size()), &measured,
-                DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
-    ::SelectObject(measuringDc_.Get(), previous);
-    const int width = indent + static_cast<int>(measured.right - measured.left);
+    int width = static_cast<int>(bound);
+    if (!plain) {
+        RECT measured{0, 0, 0, 0};
+        const win32::ScopedSelection font(measuringDc_.Get(), font_);
+        // As OnDrawItem draws it.
+        ::DrawTextW(measuringDc_.Get(), AsWide(text), static_cast<int>(text.size()), &measured,
+                    DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+        width = indent + static_cast<int>(measured.right - measured.left);
+    }
     if (width <= extent_) return;
     extent_ = width;
     ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);

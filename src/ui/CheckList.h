@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -82,8 +83,10 @@ private:
     // A DC of no window, for measuring entries without a round trip to the
     // window server; made when first needed.
     win32::UniqueMemoryDC measuringDc_;
-    // The widest character of font_: an entry of n characters is at most n
-    // times as wide, so a short one needs no measuring.
+    // The widths of font_'s ASCII characters and of its widest character:
+    // their sum over an entry bounds its width, so that most entries need
+    // no measuring.
+    std::array<int, 128> asciiWidths_{};
     int maxCharWidth_ = 0;
     // The horizontal extent given to the list so far, in pixels.
     int extent_ = 0;
