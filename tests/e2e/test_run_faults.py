@@ -14,6 +14,7 @@ import re
 import select
 import shutil
 import subprocess
+import threading
 import time
 import unittest
 
@@ -123,9 +124,12 @@ class RunFaultsTest(RegistrationCase):
             run = self.register(folder)
             took = time.monotonic() - started
 
-        self.assertEqual(self.report_lines(run), [
-            "1 of 2 selected OCX Components could not be registered:",
-            crashing + ": the registration server crashed (exception 0xC0000005)"])
+        lines = self.report_lines(run)
+        self.assertEqual(lines[0], "1 of 2 selected OCX Components could not be registered:")
+        # What becomes of the copy is told after the reason.
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[1].startswith(crashing + ": the registration server crashed (exception 0xC0000005)"),
+                        lines[1])
         self.assertEqual(run.texts(), [crashing + FAILED, good + DONE])
         self.assertEqual(run.status, 1)
         self.assertLess(took, 60, "the crash was waited out instead of seen")
@@ -141,8 +145,8 @@ class RunFaultsTest(RegistrationCase):
             run = self.register(folder)
             took = time.monotonic() - started
 
-        still_running = ": its registration server did not end within %d seconds and is still running" % (
-            harness.SHORT_BOUND_SECONDS)
+        still_running = (": its registration server did not end within %d seconds and is still running; its copy "
+                         "stays in the system folder, as the server may still be using it" % harness.SHORT_BOUND_SECONDS)
         self.assertEqual(self.report_lines(run), ["2 of 2 selected OCX Components could not be registered:",
                                                   first + still_running, second + still_running])
         self.assertEqual(run.texts(), [first + FAILED, second + FAILED])
@@ -190,19 +194,25 @@ class RunFaultsTest(RegistrationCase):
         (large,) = self.components("large")
         before = self.temporary_files()
         with S.app_folder({large: b"listed"}) as folder:
-            source = folder.add("OCX\\" + large, b"MZ")
-            # Sparse: quick to make and to read, slow enough to write.
+            # A real component with a sparse tail, as large as Pelnor reads
+            # whole to check it: quick to make and to read, slower to write.
+            source = folder.add("OCX\\" + large, harness.fixture_path("good"))
             with open(source, "r+b") as f:
-                f.truncate(2 << 30)
+                f.truncate(250 << 20)
             with S.start_pelnor(folder) as app:
                 hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
-                S.driver.click(hwnd, COMMAND1)
+                # The driver's click returns once the click is handled, which
+                # is after the copy: it runs beside the watch for the copy.
+                clicking = threading.Thread(
+                    target=lambda: S.driver.run("click", "--hwnd", hwnd, "--id", COMMAND1, check=False), daemon=True)
+                clicking.start()
                 deadline = time.monotonic() + 60
                 copying = set()
                 while not copying and time.monotonic() < deadline and app.running():
                     copying = self.temporary_files() - before
                     time.sleep(0.005)
                 app.kill()
+                clicking.join(timeout=30)
                 self.assertTrue(copying, "no copy under way was seen")
                 self.assertFalse(self.system_file(large).exists(), "the copy was complete before the kill")
             # The wineserver closes the dead program's handles.

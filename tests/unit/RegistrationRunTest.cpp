@@ -4,6 +4,7 @@
 #include <set>
 
 #include "RunHelpers.h"
+#include "platform/FileMatch.h"
 #include "ui/Commands.h"
 
 namespace pelnor {
@@ -71,6 +72,16 @@ TEST(RegistrationRun, CopiesFromTheOcxSubfolderUnderTheSameName) {
               u"\"C:\\WINDOWS\\system32\\regsvr32.exe\" /s \"C:\\WINDOWS\\system32\\my control.ocx\"");
 }
 
+// The files of a folder other than the DLLs that Prepare puts there.
+std::vector<Text> ComponentsIn(const FakePlatform& platform, const Text& folder) {
+    std::vector<Text> files;
+    for (const Text& path : platform.FilesIn(folder)) {
+        const Text name = FileNamePart(path);
+        if (name != u"kernel32.dll" && name != u"ole32.dll") files.push_back(path);
+    }
+    return files;
+}
+
 // What already lies in the system folder under the entry's name, or under a
 // name like it, and whether the run takes it for the component.
 struct PresenceCase {
@@ -98,10 +109,10 @@ TEST_P(Presence, DecidesTheCopy) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(platform.CallCount("CopyFileTo"), 0);
         EXPECT_THAT(platform.EntryTexts(), ElementsAre(c.entry + u"\t Done"));
-        EXPECT_THAT(platform.FilesIn(kSys), ElementsAre(kSys + c.present));
+        EXPECT_THAT(ComponentsIn(platform, kSys), ElementsAre(kSys + c.present));
     } else {
         EXPECT_EQ(platform.CallCount("CopyFileTo"), 1);
-        EXPECT_EQ(platform.FileContent(kSys + c.entry), u"component " + c.entry);
+        EXPECT_EQ(platform.FileBytes(kSys + c.entry), GoodComponent());
     }
     EXPECT_EQ(platform.FileContent(kSys + c.present), u"older version");
 }
@@ -413,8 +424,10 @@ TEST(RegistrationRun, FailedWaitFailsEveryServerItFollowed) {
     EXPECT_EQ(Click(platform), 1);
     EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
               "2 of 2 selected OCX Components could not be registered:\n"
-              "a.ocx: its registration server could not be followed: The handle is invalid.\n"
-              "b.ocx: its registration server could not be followed: The handle is invalid.");
+              "a.ocx: its registration server could not be followed: The handle is invalid. Its copy stays in the "
+              "system folder, as the server may still be using it.\n"
+              "b.ocx: its registration server could not be followed: The handle is invalid. Its copy stays in the "
+              "system folder, as the server may still be using it.");
 }
 
 // The failure rule: a failing step is passed over and the run goes on with
@@ -646,7 +659,7 @@ TEST_P(CopyCutShort, LeavesNoTemporaryFile) {
     Prepare(platform, {u"a.ocx"});
     std::vector<Text> duringTheCopy;
     platform.duringCopy = [&](const Text& destination) {
-        duringTheCopy = platform.FilesIn(kSys);
+        duringTheCopy = ComponentsIn(platform, kSys);
         if (c.duringCopy) c.duringCopy(platform, destination);
     };
 
@@ -655,7 +668,7 @@ TEST_P(CopyCutShort, LeavesNoTemporaryFile) {
     // While the content is written it lies under another name only.
     ASSERT_EQ(duringTheCopy.size(), 1u);
     EXPECT_NE(duringTheCopy[0], kSys + u"a.ocx");
-    EXPECT_THAT(platform.FilesIn(kSys), ElementsAreArray(c.systemFolder));
+    EXPECT_THAT(ComponentsIn(platform, kSys), ElementsAreArray(c.systemFolder));
     if (c.reason.empty()) {
         EXPECT_EQ(status, 0);
     } else {

@@ -88,7 +88,7 @@ TEST_P(TakeBack, RemovesOnlyThisRunsCopyOfAFailedComponent) {
     }
 }
 
-const std::string kTimedOut = "its registration server did not end within 120 seconds";
+const std::string kTimedOut = "its registration server did not end within 120 seconds and is still running";
 const std::string kNotStarted = "its registration server could not be started: The system cannot find the file specified.";
 const std::string kCode5 = "its DllRegisterServer reported a failure (exit code 5)";
 
