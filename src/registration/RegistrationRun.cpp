@@ -332,15 +332,13 @@ void Run::TakeBack(Outcome& outcome, ServerEnd end) {
 
 void Run::NoteOlderKept(Outcome& outcome) {
     if (!outcome.present || outcome.name.empty()) return;
-    std::optional<std::vector<std::uint8_t>> there, delivered;
-    Try([&] {
-        there = platform_.ReadFileBytes(strSysDir_ + outcome.name);
-        delivered = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + outcome.name);
-    });
-    if (!there || !delivered) return;
-    if (const auto note = OlderVersionNote(InspectComponentFile(*there).version, InspectComponentFile(*delivered).version)) {
-        keptOlder_.push_back(ReportLine{outcome.name, *note});
-    }
+    std::optional<FileVersion> there, delivered;
+    Try([&] { there = InspectComponentFile(platform_.ReadFileBytes(strSysDir_ + outcome.name)).version; });
+    // Without a version there, nothing can be older: the delivered file need
+    // not be read.
+    if (!there) return;
+    Try([&] { delivered = InspectComponentFile(platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + outcome.name)).version; });
+    if (const auto note = OlderVersionNote(there, delivered)) keptOlder_.push_back(ReportLine{outcome.name, *note});
 }
 
 void Run::Walk() {

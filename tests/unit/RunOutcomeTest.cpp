@@ -164,7 +164,8 @@ TEST(DeliveredFileCheck, AFileAlreadyThereIsLeftToTheServer) {
     platform.AddFile(kApp + u"OCX\\a.ocx", u"not a component");
     platform.AddFileBytes(kSys + u"a.ocx", GoodComponent());
     EXPECT_EQ(Click(platform), 0);
-    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 2);  // only for the versions, after the server
+    // Read once, the file there for its version, after the server.
+    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 1);
     EXPECT_EQ(platform.startedPrograms.size(), 1u);
 }
 
