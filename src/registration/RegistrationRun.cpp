@@ -422,7 +422,10 @@ RunSummary Run::Summary() {
 void Run::Finish() {
     const RunSummary summary = Summary();
     std::int32_t lineCapacity = kAssumedLineCapacity;
-    Try([&] { lineCapacity = platform_.GetMessageLineCapacity(); });
+    // Only component lines can make the message too tall for the screen.
+    if (!summary.failures.empty() || !summary.keptOlder.empty()) {
+        Try([&] { lineCapacity = platform_.GetMessageLineCapacity(); });
+    }
     Try([&] {
         const Text title = platform_.GetApplicationTitle();
         platform_.ShowMessageBox(ClosingMessage(summary, lineCapacity),

@@ -52,8 +52,7 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
                             "GetEntryText", "SetEntryText", "GetEntryText", "StartProgram",
                             // end of the list, then the last outcome and its mark
                             "GetEntryCount", "WaitForFirstProgram", "GetEntryText", "SetEntryText",
-                            "GetMessageLineCapacity", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",
-                            "EndProgram"));
+                            "GetApplicationTitle", "ShowMessageBox", "UnloadWindow", "EndProgram"));
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx", u"c.ocx\t Done"));
     EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
     ASSERT_EQ(platform.startedPrograms.size(), 2u);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "RunHelpers.h"
@@ -395,6 +396,53 @@ TEST(RightsAdvice, ElevationIsAskedOnlyWhenARegistrationWasRefused) {
     BadEndsWith(platform, 4);
     EXPECT_EQ(Click(platform), 1);
     EXPECT_EQ(platform.CallCount("IsProcessElevated"), 0);
+}
+
+// --- The cut of a long warning ----------------------------------------------
+
+struct ScreenCase {
+    const char* what;
+    std::optional<std::int32_t> capacity;  // nothing: the screen cannot be measured
+    std::size_t shown;
+    friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ScreenRoom : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenRoom, DecidesHowManyFailuresAreShown) {
+    FakePlatform platform;
+    std::vector<Text> names;
+    for (int i = 0; i < 30; ++i) {
+        Text name = u"xx.ocx";  // aa.ocx ... cj.ocx
+        name[0] = static_cast<char16_t>(u'a' + i / 10);
+        name[1] = static_cast<char16_t>(u'a' + i % 10);
+        names.push_back(name);
+    }
+    Prepare(platform, names);
+    platform.programExitCode = [](const Text&) { return std::optional<std::uint32_t>(4); };
+    if (GetParam().capacity) {
+        platform.messageLineCapacity = *GetParam().capacity;
+    } else {
+        platform.Fail("GetMessageLineCapacity");
+    }
+
+    EXPECT_EQ(Click(platform), 1);
+
+    const std::string shown = Shown(platform);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')), GetParam().shown + 1);
+    EXPECT_THAT(shown, EndsWith("? and " + std::to_string(30 - GetParam().shown) + " more."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRoom,
+                         ::testing::Values(ScreenCase{"tall_screen", 80, 20}, ScreenCase{"small_screen", 23, 10},
+                                           ScreenCase{"unmeasured_screen", std::nullopt, 20}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ScreenRoom, IsNotMeasuredForAPlainSuccess) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx"});
+    EXPECT_EQ(Click(platform), 0);
+    EXPECT_EQ(platform.CallCount("GetMessageLineCapacity"), 0);
 }
 
 }  // namespace
