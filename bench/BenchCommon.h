@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
+
+#include "platform/win32/UniqueHandle.h"
 
 namespace pelnor::bench {
 
@@ -22,6 +25,55 @@ inline bool HasOcxExtension(const wchar_t* name) {
     return text.size() >= 4 && CompareStringOrdinal(text.c_str() + text.size() - 4, 4, L".ocx", 4, TRUE) == CSTR_EQUAL;
 }
 
+// What follows the program's own name on its command line, without the
+// blanks before it; the launcher quotes that name.
+inline std::wstring ProgramArgument() {
+    const wchar_t* line = GetCommandLineW();
+    if (*line == L'"') {
+        line = wcschr(line + 1, L'"');
+        line = line ? line + 1 : L"";
+    } else {
+        while (*line && *line != L' ') ++line;
+    }
+    while (*line == L' ') ++line;
+    return line;
+}
+
+// As Pelnor does it: without an input method, the first focus does not load
+// COM, which under Wine searches the program's folder for each DLL.
+inline void DisableInputMethod() {
+    HMODULE imm32 = LoadLibraryExW(L"imm32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!imm32) return;
+    using ImmDisableImeFunction = BOOL(WINAPI*)(DWORD);
+    const auto disable = reinterpret_cast<ImmDisableImeFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(imm32, "ImmDisableIME")));
+    if (disable) disable(static_cast<DWORD>(-1));
+}
+
+// Pelnor's first steps: DLLs from the system folder only, no input method,
+// and the version-6 common controls that the manifest asks for, with
+// comctl32 bound from the system folder at run time and kept in `comctl`.
+inline bool StartAsPelnorDoes(pelnor::win32::UniqueModule& comctl) {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    DisableInputMethod();
+    comctl.Reset(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!comctl) return false;
+    const auto initCommonControls = reinterpret_cast<void(WINAPI*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(comctl.Get(), "InitCommonControls")));
+    if (!initCommonControls) return false;
+    initCommonControls();
+    return true;
+}
+
+// The end of every window procedure here: closing the window ends the program.
+inline LRESULT DefaultMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // A plain hidden top-level window of its own class; the launcher finds it by
 // that class.
 inline HWND CreateMainWindow(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc) {
@@ -36,15 +88,19 @@ inline HWND CreateMainWindow(HINSTANCE instance, const wchar_t* className, WNDPR
                            nullptr, nullptr, instance, nullptr);
 }
 
-inline int ShowAndRun(HWND window, int showCommand) {
-    ShowWindow(window, showCommand);
-    UpdateWindow(window);
+inline int RunMessageLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return 0;
+}
+
+inline int ShowAndRun(HWND window, int showCommand) {
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    return RunMessageLoop();
 }
 
 }  // namespace pelnor::bench

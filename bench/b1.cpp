@@ -1,7 +1,8 @@
 // B1: what Pelnor's start-up cannot avoid, and nothing more. It initialises
 // the version-6 common controls that its manifest asks for (comctl32 bound
 // from the system folder at run time, as Pelnor binds it), lists its own
-// folder for "*.OCX" while only counting, and shows an empty window.
+// folder for "*.OCX" while only counting, and shows an empty window. Like
+// Pelnor it runs without an input method.
 #include <windows.h>
 
 #include "BenchCommon.h"
@@ -13,11 +14,7 @@ using pelnor::win32::UniqueFind;
 using pelnor::win32::UniqueModule;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return pelnor::bench::DefaultMessage(window, message, wParam, lParam);
 }
 
 int CountComponentFiles() {
@@ -35,13 +32,9 @@ int CountComponentFiles() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Kept loaded for the life of the window, like the controls that need it.
-    UniqueModule comctl(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    const auto initCommonControls =
-        comctl ? reinterpret_cast<void(WINAPI*)()>(GetProcAddress(comctl.Get(), "InitCommonControls")) : nullptr;
-    if (!initCommonControls) return 2;
-    initCommonControls();
+    UniqueModule comctl;
+    if (!pelnor::bench::StartAsPelnorDoes(comctl)) return 2;
 
     // Created before the listing and shown after it, in Pelnor's order, so that
     // the launcher sees the same two moments in both programs.

@@ -1,10 +1,14 @@
 // B2: the least a registration run can cost. A window with a button of
 // Pelnor's id; its click starts the system's regsvr32.exe silently, by full
-// path, once per "*.OCX" file of its own folder, never more than Pelnor's cap
-// at a time, waits for them all and then shows a message box. The launcher
-// times both programs from the same click to the same kind of box.
+// path, once per "*.OCX" file of its own folder, waits for them all and then
+// shows a message box. The launcher times both programs from the same click
+// to the same kind of box. How many servers run at once is its argument:
+//   all   every server started at once (the default)
+//   cap   Pelnor's cap for this machine
+//   N     at most N at a time (1: one after another)
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@ using pelnor::win32::UniqueHandle;
 
 std::vector<std::wstring> g_names;
 std::wstring g_sysDir;
+std::size_t g_cap = 0;  // 0: no cap
 
 std::vector<std::wstring> ComponentNames() {
     std::vector<std::wstring> names;
@@ -47,23 +52,41 @@ UniqueHandle StartServer(const std::wstring& name) {
     return UniqueHandle(process.hProcess);
 }
 
-// Keeps up to the cap running and starts the next as soon as any one ends.
+// Keeps up to the cap running and starts the next as soon as one ends.
+// Beyond what one wait can watch, it waits for the oldest.
 void RegisterAll() {
     std::vector<UniqueHandle> running;
     std::size_t next = 0;
     while (next < g_names.size() || !running.empty()) {
-        while (next < g_names.size() && running.size() < pelnor::kMaxRunningServers) {
+        while (next < g_names.size() && (g_cap == 0 || running.size() < g_cap)) {
             UniqueHandle server = StartServer(g_names[next++]);
             if (server) running.push_back(std::move(server));
         }
         if (running.empty()) continue;
-        HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-        for (std::size_t i = 0; i < running.size(); ++i) handles[i] = running[i].Get();
-        const DWORD result =
-            WaitForMultipleObjects(static_cast<DWORD>(running.size()), handles, FALSE, INFINITE);
-        if (result >= WAIT_OBJECT_0 + running.size()) break;
-        running.erase(running.begin() + (result - WAIT_OBJECT_0));
+        std::size_t ended = 0;
+        if (running.size() <= MAXIMUM_WAIT_OBJECTS) {
+            HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+            for (std::size_t i = 0; i < running.size(); ++i) handles[i] = running[i].Get();
+            const DWORD result =
+                WaitForMultipleObjects(static_cast<DWORD>(running.size()), handles, FALSE, INFINITE);
+            if (result >= WAIT_OBJECT_0 + running.size()) break;
+            ended = result - WAIT_OBJECT_0;
+        } else if (WaitForSingleObject(running.front().Get(), INFINITE) != WAIT_OBJECT_0) {
+            break;
+        }
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     }
+}
+
+std::size_t CapOf(const std::wstring& argument) {
+    if (argument.empty() || argument == L"all") return 0;
+    if (argument == L"cap") {
+        SYSTEM_INFO system = {};
+        GetSystemInfo(&system);
+        return pelnor::RunningServerCap(system.dwNumberOfProcessors);
+    }
+    const long count = std::wcstol(argument.c_str(), nullptr, 10);
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,11 +98,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             DestroyWindow(window);
         }
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return pelnor::bench::DefaultMessage(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -92,6 +112,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_sysDir.assign(sysDir, length);
     if (g_sysDir.back() != L'\\') g_sysDir += L'\\';
     g_names = ComponentNames();
+    g_cap = CapOf(pelnor::bench::ProgramArgument());
 
     HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
     if (!window) return 3;

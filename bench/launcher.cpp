@@ -1,16 +1,22 @@
 // The benchmark's launcher and timer: a console program that runs in the same
 // Wine prefix as its target, starts it and watches its windows from outside.
 //
-//   launcher startup  <exe> <class> [entries]  time to the window being shown
-//                                              (with List1 holding `entries`)
+//   launcher startup  <exe> <class> [entries [args]]  time to the window
+//                                              being shown (with List1 holding
+//                                              `entries`; "-" checks nothing)
 //                                              and answering messages
-//   launcher register <exe> <class> [entries]  then a posted click on
+//   launcher register <exe> <class> [entries [args]]  then a posted click on
 //                                              Command1, timed until a
 //                                              message box appears
 //   launcher refuse   <exe> <class>            expects a message box and no
 //                                              window; closes the box and
 //                                              waits for the program to end
+//   launcher order    <folder>                 in which order FindNextFileW
+//                                              gives the folder's "*.OCX"
+//                                              names, measured against the
+//                                              list's order
 //
+// `args` is handed to the started program after its quoted name.
 // Results go to stdout as key=value lines; the exit code is 0 when the
 // expected moment was seen, 1 otherwise (with error=...). Times are from just
 // before CreateProcessW, measured with QueryPerformanceCounter.
@@ -29,6 +35,7 @@
 
 namespace {
 
+using pelnor::win32::UniqueFind;
 using pelnor::win32::UniqueHandle;
 
 constexpr DWORD kTimeoutMs = 600000;
@@ -149,10 +156,12 @@ int Fail(const char* what) {
     return 1;
 }
 
-bool Start(const std::wstring& exe, Target& target) {
+bool Start(const std::wstring& exe, const std::wstring& arguments, Target& target) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
     pelnor::win32::StartedProcess started =
-        pelnor::win32::StartWithNulHandles(exe.c_str(), L"\"" + exe + L"\"", folder.c_str(), 0, nullptr);
+        pelnor::win32::StartWithNulHandles(exe.c_str(), commandLine, folder.c_str(), 0, nullptr);
     if (!started.process) return false;
     target.process = std::move(started.process);
     target.id = started.id;
@@ -242,10 +251,10 @@ HWND WaitForBox(const Target& target, const Clock& clock, const wchar_t* mainCla
     });
 }
 
-int Startup(const std::wstring& exe, const wchar_t* mainClass, long entries) {
+int Startup(const std::wstring& exe, const wchar_t* mainClass, long entries, const std::wstring& arguments) {
     Target target;
     const Clock clock;
-    if (!Start(exe, target)) return Fail("CreateProcessW");
+    if (!Start(exe, arguments, target)) return Fail("CreateProcessW");
     const bool ready = WaitUntilReady(target, clock, mainClass, entries) != nullptr;
     if (ready) {
         // Lets the first paint finish, so that its memory counts too.
@@ -255,10 +264,10 @@ int Startup(const std::wstring& exe, const wchar_t* mainClass, long entries) {
     return ready ? 0 : 1;
 }
 
-int Register(const std::wstring& exe, const wchar_t* mainClass, long entries) {
+int Register(const std::wstring& exe, const wchar_t* mainClass, long entries, const std::wstring& arguments) {
     Target target;
     const Clock startClock;
-    if (!Start(exe, target)) return Fail("CreateProcessW");
+    if (!Start(exe, arguments, target)) return Fail("CreateProcessW");
     HWND main = WaitUntilReady(target, startClock, mainClass, entries);
     if (!main) return 1;
     HWND button = GetDlgItem(main, pelnor::kIdCommand1);
@@ -278,7 +287,7 @@ int Register(const std::wstring& exe, const wchar_t* mainClass, long entries) {
 int Refuse(const std::wstring& exe, const wchar_t* mainClass) {
     Target target;
     const Clock clock;
-    if (!Start(exe, target)) return Fail("CreateProcessW");
+    if (!Start(exe, {}, target)) return Fail("CreateProcessW");
     HWND box = WaitForBox(target, clock, mainClass, true);
     if (!box) return 1;
     std::printf("message_ms=%.2f\n", clock.ElapsedMs());
@@ -290,23 +299,60 @@ int Refuse(const std::wstring& exe, const wchar_t* mainClass) {
     return ended ? 0 : Fail("the program did not end after its message");
 }
 
+// The list's order: by text, letter case ignored, as CompareStringW sees it.
+int CompareAsList(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                          static_cast<int>(b.size())) -
+           CSTR_EQUAL;
+}
+
+// "list" when every name follows the one before in the list's order,
+// "reverse" when every one precedes it, "mixed" otherwise.
+int ListingOrder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((folder + L"\\*.OCX").c_str(), &data));
+    if (!find) return Fail("FindFirstFileW");
+    long names = 0;
+    bool ascending = true;
+    bool descending = true;
+    std::wstring previous;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::wstring name = data.cFileName;
+        if (names++ > 0) {
+            const int order = CompareAsList(previous, name);
+            if (order >= 0) ascending = false;
+            if (order <= 0) descending = false;
+        }
+        previous = name;
+    } while (FindNextFileW(find.Get(), &data));
+    std::printf("names=%ld\n", names);
+    std::printf("order=%s\n", ascending ? "list" : descending ? "reverse" : "mixed");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!args || count < 4) {
-        std::fputs("usage: launcher startup|register|refuse <exe> <window class> [entries]\n", stderr);
+    const std::wstring mode = args && count > 1 ? args[1] : L"";
+    if (!args || (mode == L"order" ? count != 3 : count < 4)) {
+        std::fputs("usage: launcher startup|register|refuse <exe> <window class> [entries [args]]\n"
+                   "       launcher order <folder>\n",
+                   stderr);
         return 2;
     }
-    const std::wstring mode = args[1];
     const std::wstring exe = args[2];
-    const wchar_t* mainClass = args[3];
-    const long entries = count > 4 ? std::wcstol(args[4], nullptr, 10) : -1;
+    const wchar_t* mainClass = count > 3 ? args[3] : L"";
+    const bool entriesGiven = count > 4 && std::wcscmp(args[4], L"-") != 0;
+    const long entries = entriesGiven ? std::wcstol(args[4], nullptr, 10) : -1;
+    const std::wstring arguments = count > 5 ? args[5] : L"";
     int result = 2;
-    if (mode == L"startup") result = Startup(exe, mainClass, entries);
-    else if (mode == L"register") result = Register(exe, mainClass, entries);
+    if (mode == L"startup") result = Startup(exe, mainClass, entries, arguments);
+    else if (mode == L"register") result = Register(exe, mainClass, entries, arguments);
     else if (mode == L"refuse") result = Refuse(exe, mainClass);
+    else if (mode == L"order") result = ListingOrder(exe);
     else std::fputs("unknown mode\n", stderr);
     std::fflush(stdout);
     LocalFree(args);

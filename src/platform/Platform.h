@@ -105,6 +105,8 @@ public:
                                                           std::uint32_t timeoutMs) = 0;
     // Milliseconds on a clock that only moves forward; never fails.
     virtual std::uint64_t ReadClock() = 0;
+    // The number of logical processors, at least 1.
+    virtual std::uint32_t GetLogicalProcessorCount() = 0;
     // A modal box with one OK button; an empty title shows the application's.
     virtual int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) = 0;
     // How many lines of message-box text fit on the work area of the screen

@@ -114,6 +114,7 @@ private:
     std::vector<ReportLine> keptOlder_;
     std::optional<Text> windowsFolder_;
     std::map<Text, bool> dllsOnSystem_;  // by folded name
+    std::size_t serverCap_ = kMinRunningServers;
 };
 
 // Adds to a reason, which may end in a system message with its full stop.
@@ -262,7 +263,7 @@ void Run::SettleEnded() {
 
 void Run::Start(std::size_t index) {
     SettleEnded();
-    while (running_.size() >= kMaxRunningServers) SettleOne();
+    while (running_.size() >= serverCap_) SettleOne();
     ProgramId program = 0;
     if (const auto error = Try([&] {
             program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
@@ -342,6 +343,7 @@ void Run::NoteOlderKept(Outcome& outcome) {
 }
 
 void Run::Walk() {
+    Try([&] { serverCap_ = RunningServerCap(platform_.GetLogicalProcessorCount()); });
     // Positions reach the list as 16-bit indexes, which also bounds a walk
     // over a list whose count cannot be read.
     for (std::int32_t position = 0; position < kMaxEntries; ++position) {

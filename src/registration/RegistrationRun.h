@@ -7,9 +7,18 @@
 
 namespace pelnor {
 
-// At most this many registration servers run at once; at the cap the run
-// waits for whichever ends first before it starts the next.
-constexpr std::size_t kMaxRunningServers = 4;
+// Registration servers mostly wait on the system's services rather than
+// compute, so as many run at once as the machine has logical processors,
+// within these bounds; at the cap the run waits for whichever ends first
+// before it starts the next.
+constexpr std::size_t kMinRunningServers = 4;
+constexpr std::size_t kMaxRunningServers = 16;
+
+constexpr std::size_t RunningServerCap(std::uint32_t logicalProcessors) {
+    if (logicalProcessors < kMinRunningServers) return kMinRunningServers;
+    if (logicalProcessors > kMaxRunningServers) return kMaxRunningServers;
+    return logicalProcessors;
+}
 // A server that has not ended this long after its start is left running and
 // its entry fails. The program is built with this bound unless its build
 // sets another.

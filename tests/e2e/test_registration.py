@@ -178,7 +178,7 @@ class RegistrationCase(unittest.TestCase):
 
 class RegistrationTest(RegistrationCase):
     def test_good_components_are_copied_registered_and_marked_done(self):
-        # More than the four servers that may run at once, one with a blank.
+        # Several servers running at once, one of them on a name with a blank.
         names = sorted(self.components("my control", "alpha", "beta", "gamma", "delta", "epsilon"), key=str.lower)
         good = harness.fixture_path("good")
         with S.app_folder(component_files({n: good for n in names})) as folder:

@@ -299,6 +299,11 @@ std::uint64_t FakePlatform::ReadClock() {
     return clock;
 }
 
+std::uint32_t FakePlatform::GetLogicalProcessorCount() {
+    Enter("GetLogicalProcessorCount");
+    return logicalProcessors;
+}
+
 int FakePlatform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {
     Enter("ShowMessageBox");
     messageBoxes.push_back({text, style, title.empty() ? applicationTitle : title});

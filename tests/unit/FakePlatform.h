@@ -64,6 +64,7 @@ public:
     // system knows no elevation.
     std::optional<bool> elevated = true;
     std::int32_t messageLineCapacity = 60;
+    std::uint32_t logicalProcessors = 4;
     std::uintptr_t windowHandle = 0x1234;
     // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
     std::intptr_t shellExecuteResult = 42;
@@ -126,6 +127,7 @@ public:
     std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                   std::uint32_t timeoutMs) override;
     std::uint64_t ReadClock() override;
+    std::uint32_t GetLogicalProcessorCount() override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
     std::int32_t GetMessageLineCapacity() override;
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;

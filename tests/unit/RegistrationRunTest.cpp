@@ -39,7 +39,7 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
     EXPECT_EQ(Click(platform), 0);
 
     EXPECT_THAT(platform.calls,
-                ElementsAre("ProcessPendingMessages", "GetTickedCount",
+                ElementsAre("ProcessPendingMessages", "GetTickedCount", "GetLogicalProcessorCount",
                             // a.ocx: presence, check, copy, launch
                             "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
                             "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "GetEntryText",
@@ -311,8 +311,20 @@ std::vector<Text> NumberedNames(int count) {
     return names;
 }
 
+TEST(RunningServerCap, FollowsTheProcessorsWithinItsBounds) {
+    const struct {
+        std::uint32_t processors;
+        std::size_t cap;
+    } cases[] = {{0, 4}, {1, 4}, {3, 4}, {4, 4}, {5, 5}, {12, 12}, {16, 16}, {17, 16}, {256, 16}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunningServerCap(c.processors), c.cap) << c.processors << " processors";
+    }
+}
+
 struct CapCase {
     const char* what;
+    std::uint32_t processors;
+    bool countFails;
     int entries;
     std::size_t expectedPeak;
     friend void PrintTo(const CapCase& c, std::ostream* os) { *os << c.what; }
@@ -321,22 +333,29 @@ struct CapCase {
 class ServerCap : public ::testing::TestWithParam<CapCase> {};
 
 TEST_P(ServerCap, NeverRunsMoreThanTheCapAndWaitsForAll) {
+    const CapCase& c = GetParam();
     FakePlatform platform;
-    Prepare(platform, NumberedNames(GetParam().entries));
+    platform.logicalProcessors = c.processors;
+    if (c.countFails) platform.Fail("GetLogicalProcessorCount");
+    Prepare(platform, NumberedNames(c.entries));
     platform.programRunsForMs = [](const Text&) { return 1000u; };
 
     EXPECT_EQ(Click(platform), 0);
 
-    EXPECT_EQ(platform.maxRunningPrograms, GetParam().expectedPeak);
-    EXPECT_EQ(platform.CallCount("StartProgram"), GetParam().entries);
-    EXPECT_EQ(static_cast<int>(platform.endedPrograms.size()), GetParam().entries);
+    EXPECT_EQ(platform.maxRunningPrograms, c.expectedPeak);
+    EXPECT_EQ(platform.CallCount("StartProgram"), c.entries);
+    EXPECT_EQ(static_cast<int>(platform.endedPrograms.size()), c.entries);
     // No wait is longer than the bound.
     for (auto timeout : platform.waitTimeouts) EXPECT_LE(timeout, kServerTimeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerCap,
-                         ::testing::Values(CapCase{"fewer_than_cap", 3, 3}, CapCase{"at_cap", 4, 4},
-                                           CapCase{"long_list", 20, 4}),
+                         ::testing::Values(CapCase{"fewer_than_cap", 4, false, 3, 3},
+                                           CapCase{"at_cap", 4, false, 4, 4},
+                                           CapCase{"long_list_two_processors", 2, false, 20, 4},
+                                           CapCase{"long_list_follows_processors", 6, false, 20, 6},
+                                           CapCase{"long_list_many_processors", 64, false, 20, 16},
+                                           CapCase{"processor_count_fails", 8, true, 20, 4}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Servers that end in any order: each gets its mark when it ends, and each

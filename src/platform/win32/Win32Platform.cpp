@@ -74,6 +74,12 @@ std::uint64_t Win32Platform::ReadClock() {
     return ::GetTickCount64();
 }
 
+std::uint32_t Win32Platform::GetLogicalProcessorCount() {
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    return std::max<DWORD>(system.dwNumberOfProcessors, 1);
+}
+
 int Win32Platform::ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) {
     // Before the window is shown the box stands alone: owned by a hidden
     // window it would get no taskbar button and could be lost behind others.

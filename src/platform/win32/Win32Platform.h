@@ -32,6 +32,7 @@ public:
     std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                   std::uint32_t timeoutMs) override;
     std::uint64_t ReadClock() override;
+    std::uint32_t GetLogicalProcessorCount() override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
     std::int32_t GetMessageLineCapacity() override;
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
