@@ -17,6 +17,10 @@ namespace {
 using win32::AsWide;
 using win32::ThrowError;
 
+// A new entry's item data is 0, so the fill needs no message to tick it.
+constexpr LRESULT kTickedData = 0;
+constexpr LRESULT kUntickedData = 1;
+
 constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
 
@@ -102,6 +106,8 @@ void CheckList::Attach(HWND list) {
     list_ = list;
     entryKeys_.Clear();
     extent_ = 0;
+    aside_.Clear();
+    filling_ = true;
     // The list draws its entries itself; the font is set so that it can be
     // asked for, and the rows follow it.
     ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -113,6 +119,10 @@ void CheckList::Attach(HWND list) {
 }
 
 void CheckList::TakeInput() {
+    if (filling_) {
+        filling_ = false;
+        AppendAside();
+    }
     // Subclassed only now: until then every message of the fill would pass
     // through one more window procedure.
     ::SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -176,11 +186,12 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 bool CheckList::IsTicked(int index) const {
     const LRESULT data = ::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (data == LB_ERR) ThrowError("LB_GETITEMDATA", ERROR_INVALID_INDEX);
-    return data != 0;
+    return data == kTickedData;
 }
 
 void CheckList::SetTicked(int index, bool ticked) {
-    if (::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), ticked ? 1 : 0) == LB_ERR) {
+    if (::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), ticked ? kTickedData : kUntickedData) ==
+        LB_ERR) {
         ThrowError("LB_SETITEMDATA", ERROR_INVALID_INDEX);
     }
     RedrawEntry(index);
@@ -217,9 +228,37 @@ void CheckList::Insert(int index, const Text& text, DWORD invalidCode) {
     if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", invalidCode);
 }
 
+bool CheckList::IsAside(std::int16_t index, const char* operation) const {
+    if (!filling_) return false;
+    if (!aside_.Holds(index)) ThrowError(operation, ERROR_INVALID_INDEX);
+    return true;
+}
+
+void CheckList::AppendAside() {
+    const std::size_t count = aside_.Count();
+    // Room for them all at once; otherwise the list grows its table again
+    // and again.
+    ::SendMessageW(list_, LB_INITSTORAGE, count, static_cast<LPARAM>(aside_.TextSize() * sizeof(wchar_t)));
+    for (std::size_t place = 0; place < count; ++place) {
+        // The list is empty at first and does not sort: each goes to its end.
+        const LRESULT index = ::SendMessageW(list_, LB_ADDSTRING, 0,
+                                             reinterpret_cast<LPARAM>(reinterpret_cast<const wchar_t*>(aside_.TextDataAt(place))));
+        if (index == LB_ERRSPACE) ThrowError("LB_ADDSTRING", ERROR_NOT_ENOUGH_MEMORY);
+        if (index == LB_ERR) ThrowError("LB_ADDSTRING", ERROR_INVALID_PARAMETER);
+        if (!aside_.IsTicked(place)) SetTicked(static_cast<int>(index), false);
+        entryKeys_.Insert(place, aside_.KeyAt(place));
+        FitExtentTo(aside_.TextAt(place));
+    }
+    aside_.Clear();
+}
+
 void CheckList::AddEntry(const Text& text) {
     RequireList("LB_INSERTSTRING");
     const std::string_view key = SortKey(text, sortKeyBuffer_);
+    if (filling_) {
+        aside_.Add(text, key);
+        return;
+    }
     const std::size_t place = entryKeys_.PlaceOf(key);
     Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
     entryKeys_.Insert(place, key);
@@ -227,6 +266,10 @@ void CheckList::AddEntry(const Text& text) {
 }
 
 std::int16_t CheckList::GetEntryCount() {
+    if (filling_) {
+        RequireList("LB_GETCOUNT");
+        return static_cast<std::int16_t>(aside_.Count());
+    }
     const LRESULT count = ::SendMessageW(RequireList("LB_GETCOUNT"), LB_GETCOUNT, 0, 0);
     if (count == LB_ERR) ThrowError("LB_GETCOUNT", ERROR_INVALID_PARAMETER);
     return static_cast<std::int16_t>(count);
@@ -234,6 +277,7 @@ std::int16_t CheckList::GetEntryCount() {
 
 Text CheckList::GetEntryText(std::int16_t index) {
     HWND list = RequireList("LB_GETTEXT");
+    if (IsAside(index, "LB_GETTEXTLEN")) return Text(aside_.TextAt(static_cast<std::size_t>(index)));
     const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) ThrowError("LB_GETTEXTLEN", ERROR_INVALID_INDEX);
     Text text(static_cast<std::size_t>(length) + 1, u'\0');
@@ -246,6 +290,10 @@ Text CheckList::GetEntryText(std::int16_t index) {
 void CheckList::SetEntryText(std::int16_t index, const Text& text) {
     HWND list = RequireList("LB_INSERTSTRING");
     const std::string_view key = SortKey(text, sortKeyBuffer_);
+    if (IsAside(index, "LB_GETITEMDATA")) {
+        aside_.Replace(static_cast<std::size_t>(index), text, key);
+        return;
+    }
     const bool ticked = IsTicked(index);
     const bool selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index;
     {
@@ -264,15 +312,24 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
 
 bool CheckList::IsEntryTicked(std::int16_t index) {
     RequireList("LB_GETITEMDATA");
+    if (IsAside(index, "LB_GETITEMDATA")) return aside_.IsTicked(static_cast<std::size_t>(index));
     return IsTicked(index);
 }
 
 void CheckList::SetEntryTicked(std::int16_t index, bool ticked) {
     RequireList("LB_SETITEMDATA");
+    if (IsAside(index, "LB_SETITEMDATA")) {
+        aside_.SetTicked(static_cast<std::size_t>(index), ticked);
+        return;
+    }
     SetTicked(index, ticked);
 }
 
 std::int16_t CheckList::GetTickedCount() {
+    if (filling_) {
+        RequireList("LB_GETITEMDATA");
+        return static_cast<std::int16_t>(aside_.TickedCount());
+    }
     const std::int16_t count = GetEntryCount();
     std::int16_t ticked = 0;
     for (std::int16_t index = 0; index < count; ++index) {
@@ -296,7 +353,7 @@ int CheckList::TextIndent() const {
     return ::MulDiv(kCheckBoxMargin96, dpiX, 96) + CheckBoxSize() + 2 * (::MulDiv(kTextGap96, dpiX, 96) / 2);
 }
 
-void CheckList::FitExtentTo(const Text& text) {
+void CheckList::FitExtentTo(std::u16string_view text) {
     if (!measuringDc_) {
         measuringDc_.Reset(::CreateCompatibleDC(nullptr));
         if (!measuringDc_) return;  // the list then keeps the extent it has
@@ -322,7 +379,7 @@ void CheckList::FitExtentTo(const Text& text) {
         RECT measured{0, 0, 0, 0};
         const win32::ScopedSelection font(measuringDc_.Get(), font_);
         // As OnDrawItem draws it.
-        ::DrawTextW(measuringDc_.Get(), AsWide(text), static_cast<int>(text.size()), &measured,
+        ::DrawTextW(measuringDc_.Get(), reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &measured,
                     DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
         width = indent + static_cast<int>(measured.right - measured.left);
     }
@@ -374,7 +431,7 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
     // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
     ::SetBkColor(dc, kList1Back);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
-    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData != 0 ? DFCS_CHECKED : 0));
+    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData == static_cast<ULONG_PTR>(kTickedData) ? DFCS_CHECKED : 0));
 
     ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
     ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);

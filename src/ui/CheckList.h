@@ -5,19 +5,23 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
 #include "ui/EntryKeys.h"
+#include "ui/PendingEntries.h"
 
 namespace pelnor {
 
 // List1: a LISTBOX that draws a check box in front of each entry and keeps
 // its entries sorted by text, letter case ignored. The list does not sort
-// itself; each entry is put at its place by its sort key. An entry's tick is
-// its item data (non-zero: ticked), so that another process can read it
-// with LB_GETITEMDATA. A click on a box or Space toggles the tick.
+// itself; the entries of the fill, before the list is shown, are sorted once
+// by their sort keys and appended in order, and a later one is put at its
+// place. An entry's tick is its item data (0, which a new entry has: ticked;
+// 1: not ticked), so that another process can read it with LB_GETITEMDATA. A
+// click on a box or Space toggles the tick.
 class CheckList final : public win32::EntryList {
 public:
     explicit CheckList(const win32::ScreenScale& scale) : scale_(scale) {}
@@ -27,10 +31,12 @@ public:
     // The font the entries are drawn in; the row height follows it. Set
     // before the list is made, which asks for the row height at once.
     void SetFont(HFONT font);
-    // Takes over the list just made: an owner-drawn LISTBOX with fixed rows
-    // and strings, filled without redraw until TakeInput.
+    // Takes over the list just made, still empty: an owner-drawn LISTBOX with
+    // fixed rows and strings. Until TakeInput its entries are kept aside and
+    // the list operations work on them.
     void Attach(HWND list);
-    // From now on the list repaints and takes the user's clicks and keys.
+    // Puts the entries kept aside into the list, in order; from now on the
+    // list repaints and takes the user's clicks and keys.
     void TakeInput();
     // Gives the list back its own window procedure, for a window that goes
     // without its handlers.
@@ -64,6 +70,10 @@ private:
     // once the list is shown.
     void RedrawEntry(int index) const;
     void Insert(int index, const Text& text, DWORD invalidCode);
+    // True while the entries are kept aside, once `index` is known to be one
+    // of them; an index outside them fails as the list would.
+    bool IsAside(std::int16_t index, const char* operation) const;
+    void AppendAside();
     int MeasureItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
@@ -72,7 +82,7 @@ private:
     // Widens the list's horizontal extent to the entry's width as drawn, so
     // that the end of a long entry, its mark included, can be scrolled into
     // view.
-    void FitExtentTo(const Text& text);
+    void FitExtentTo(std::u16string_view text);
 
     const win32::ScreenScale& scale_;
     HWND list_ = nullptr;
@@ -92,6 +102,9 @@ private:
     int extent_ = 0;
     // List1's order, kept here beside the list.
     EntryKeys entryKeys_;
+    // The entries of the fill, until TakeInput puts them into the list.
+    bool filling_ = false;
+    PendingEntries aside_;
     std::string sortKeyBuffer_;
 };
 

@@ -293,7 +293,7 @@ class Driver:
         to the parent's client area), visible, enabled, style, exstyle, and for
         a list box "list": count, selected, top_index, item_height,
         horizontal_extent, client_width and
-        "entries" [{index, text, ticked (item data != 0), rect}]."""
+        "entries" [{index, text, ticked (item data 0), rect}]."""
         return self.run("dump", "--hwnd", hwnd)
 
     def msgbox(self, press="ok", title=None, timeout_ms=10000, check=True):

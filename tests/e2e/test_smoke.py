@@ -21,20 +21,26 @@ def setUpModule():
 
 class StartupSmokeTest(unittest.TestCase):
     def test_window_lists_only_ordinary_ocx_files_sorted_and_ticked(self):
-        files = {"b.ocx": b"b", "A.ocx": b"a", "c.OCX": b"c", "h.ocx": b"hidden", "tool.ocxy": b"long extension"}
+        # "_" sorts before letters in the list, after them in Wine's listing.
+        files = {"ba.ocx": b"b", "A.ocx": b"a", "b_.ocx": b"b", "c.OCX": b"c", "h.ocx": b"hidden",
+                 "tool.ocxy": b"long extension"}
+        listed = ["A.ocx", "b_.ocx", "ba.ocx", "c.OCX"]
         with S.app_folder(files, dirs=["x.OCX"]) as folder, S.start_pelnor(folder) as app:
             S.driver.set_attributes(folder.win("h.ocx"), hidden=True)
             # Each decoy must really reach the filter, or leaving it out proves nothing.
-            raw = {f["name"]: f["attributes"] for f in S.driver.find(folder.win("*.OCX"))}
+            found = S.driver.find(folder.win("*.OCX"))
+            raw = {f["name"]: f["attributes"] for f in found}
             self.assertIn("tool.ocxy", raw, "Wine's pattern no longer matches the 8.3 alias")
             self.assertTrue(raw["h.ocx"] & FILE_ATTRIBUTE_HIDDEN)
             self.assertTrue(raw["x.OCX"] & FILE_ATTRIBUTE_DIRECTORY)
+            # Nor does the order prove anything if the listing gives it already.
+            self.assertNotEqual([f["name"] for f in found if f["name"] in listed], listed)
 
             window = S.driver.wait_window(cls=FRM_PELNOR)
             self.assertEqual(window["title"], "Pelnor")
             dump = S.driver.dump(window["hwnd"])
-            self.assertEqual(harness.list_entries(dump), [("A.ocx", True), ("b.ocx", True), ("c.OCX", True)])
-            shot = S.screenshot(S.work_dir / "screenshots" / "smoke-three-components.png")
+            self.assertEqual(harness.list_entries(dump), [(name, True) for name in listed])
+            shot = S.screenshot(S.work_dir / "screenshots" / "smoke-four-components.png")
             print("screenshot: %s" % shot)
 
             S.driver.close(window["hwnd"])

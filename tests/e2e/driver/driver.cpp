@@ -419,7 +419,7 @@ std::string ListEntries(HWND list)
         entries.push_back(JsonObject()
                               .Int("index", static_cast<long long>(i))
                               .Text("text", text)
-                              .Bool("ticked", data != 0)
+                              .Bool("ticked", data == 0)
                               .Raw("rect", JsonRect(r))
                               .Str());
     }
