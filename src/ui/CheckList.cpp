@@ -262,6 +262,8 @@ void CheckList::AddEntry(const Text& text) {
     const std::size_t place = entryKeys_.PlaceOf(key);
     Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
     entryKeys_.Insert(place, key);
+    // It arrives unticked.
+    SetTicked(static_cast<int>(place), false);
     FitExtentTo(text);
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,13 +23,19 @@ using win32::ToText;
 
 const wchar_t kWindowClass[] = L"PelnorContractWindow";
 
-// A List1 made as frmPelnor makes it, in a window of its own kind, shown or
-// hidden: a shown list repaints the entries that change. The window is made
-// once and kept (under Wine, destroying a shown window takes seconds); each
-// list in it has an ID of its own, by which it gets its owner-draw messages.
+// How far the list has come: still being filled, before its window is
+// shown (its entries kept aside), or taking input in a hidden or a shown
+// window (a shown list repaints the entries that change).
+enum class ListState { Filling, Hidden, Shown };
+
+// A List1 made as frmPelnor makes it, in a window of its own kind. The window
+// is made once and kept (under Wine, destroying a shown window takes
+// seconds); each list in it has an ID of its own, by which it gets its
+// owner-draw messages.
 class ContractWindow final : public win32::WindowHost {
 public:
-    explicit ContractWindow(bool shown) : window_(Parent(shown)), list_(scale_), id_(NextId()) {
+    explicit ContractWindow(ListState state)
+        : window_(Parent(state == ListState::Shown)), list_(scale_), id_(NextId()) {
         Lists()[id_] = this;
         list_.SetFont(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
         HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
@@ -38,7 +45,7 @@ public:
                                       ::GetModuleHandleW(nullptr), nullptr);
         if (list == nullptr) ThrowLastError("CreateWindowExW(LISTBOX)");
         list_.Attach(list);
-        list_.TakeInput();
+        if (state != ListState::Filling) TakeInput();
     }
     ContractWindow(const ContractWindow&) = delete;
     ContractWindow& operator=(const ContractWindow&) = delete;
@@ -56,6 +63,12 @@ public:
     bool PumpMessages(bool dropInput) override { return pelnor::PumpMessages(*this, dropInput); }
 
     HWND ListHandle() const { return list_.Handle(); }
+    // Ends the fill, as showing the window does; once only.
+    void TakeInput() {
+        if (takingInput_) return;
+        list_.TakeInput();
+        takingInput_ = true;
+    }
 
 private:
     static HWND Parent(bool shown) {
@@ -116,6 +129,7 @@ private:
     HWND window_;
     CheckList list_;
     UINT id_;
+    bool takingInput_ = false;
 };
 
 Text ProgramFolder() {
@@ -180,10 +194,10 @@ private:
     std::vector<Text> made_;
 };
 
-template <bool Shown>
+template <ListState State>
 class Win32Subject {
 public:
-    Win32Subject() : window_(Shown) { platform_.AttachWindow(&window_); }
+    Win32Subject() : window_(State) { platform_.AttachWindow(&window_); }
     Win32Subject(const Win32Subject&) = delete;
     Win32Subject& operator=(const Win32Subject&) = delete;
 
@@ -235,11 +249,16 @@ public:
     Text ProgramExiting(std::uint32_t exitCode) { return Child(u"exit", exitCode); }
     Text ProgramRunning() { return Child(u"sleep", 5000); }
 
+    // Only a list that takes input can be selected in: a list being filled
+    // has its fill ended first.
     void SelectEntry(std::int16_t index) {
+        window_.TakeInput();
         if (::SendMessageW(window_.ListHandle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0) == LB_ERR) {
             win32::ThrowError("LB_SETCURSEL", ERROR_INVALID_INDEX);
         }
     }
+    ContractWindow& Window() { return window_; }
+
     std::optional<std::int16_t> SelectedEntry() {
         const LRESULT selected = ::SendMessageW(window_.ListHandle(), LB_GETCURSEL, 0, 0);
         if (selected == LB_ERR) return std::nullopt;
@@ -263,14 +282,18 @@ private:
     win32::Win32Platform platform_;
 };
 
-using HiddenList = Win32Subject<false>;
-using ShownList = Win32Subject<true>;
-using Subjects = ::testing::Types<HiddenList, ShownList>;
+using FillingList = Win32Subject<ListState::Filling>;
+using HiddenList = Win32Subject<ListState::Hidden>;
+using ShownList = Win32Subject<ListState::Shown>;
+using Subjects = ::testing::Types<FillingList, HiddenList, ShownList>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Win32, PlatformContract, Subjects);
 
 // The list's order is the system's own compare of texts with letter case
-// ignored; entries that compare equal stay in the order they came.
-TEST(Win32List, OrderIsCompareStringIgnoringCase) {
+// ignored; entries that compare equal stay in the order they came. Checked on
+// the entries kept aside during the fill, on the same entries once the fill
+// has put them into the list, and on entries put each at its place.
+template <typename Subject>
+void CheckOrderIsCompareStringIgnoringCase(bool endFill) {
     std::vector<Text> added;
     for (const SortCase& c : kSortCases) added.insert(added.end(), c.added.begin(), c.added.end());
     for (const char16_t* more : {u"Zebra.ocx", u"\u00c4rger.ocx", u"arg.ocx", u"~tilde.ocx", u" lead.ocx",
@@ -283,8 +306,9 @@ TEST(Win32List, OrderIsCompareStringIgnoringCase) {
         if (std::find(once.begin(), once.end(), text) == once.end()) once.push_back(text);
     }
     added = once;
-    HiddenList subject;
+    Subject subject;
     for (const Text& text : added) subject.platform().AddEntry(text);
+    if (endFill) subject.Window().TakeInput();
     ASSERT_EQ(subject.platform().GetEntryCount(), static_cast<std::int16_t>(added.size()));
 
     auto arrival = [&](const Text& text) { return std::find(added.begin(), added.end(), text) - added.begin(); };
@@ -299,6 +323,56 @@ TEST(Win32List, OrderIsCompareStringIgnoringCase) {
             EXPECT_LT(arrival(before), arrival(after));
         }
     }
+}
+
+TEST(Win32List, OrderIsCompareStringIgnoringCase) {
+    {
+        SCOPED_TRACE("kept aside");
+        CheckOrderIsCompareStringIgnoringCase<FillingList>(false);
+    }
+    {
+        SCOPED_TRACE("put into the list by the end of the fill");
+        CheckOrderIsCompareStringIgnoringCase<FillingList>(true);
+    }
+    {
+        SCOPED_TRACE("each put at its place");
+        CheckOrderIsCompareStringIgnoringCase<HiddenList>(false);
+    }
+}
+
+// The end of the fill puts the entries into the list itself, in order, each
+// with its tick in its item data (0: ticked), which other programs read.
+TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
+    FillingList subject;
+    Platform& platform = subject.platform();
+    for (const char16_t* text : {u"d.ocx", u"B.ocx", u"a_c.ocx", u"ab.ocx", u"c.ocx"}) platform.AddEntry(text);
+    platform.SetEntryTicked(0, true);
+    platform.SetEntryTicked(3, true);
+    platform.SetEntryTicked(4, true);
+    platform.SetEntryTicked(4, false);
+    HWND list = subject.Window().ListHandle();
+    EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 0);  // nothing in the list until then
+
+    subject.Window().TakeInput();
+
+    const struct {
+        const wchar_t* text;
+        bool ticked;
+    } expected[] = {{L"a_c.ocx", true}, {L"ab.ocx", false}, {L"B.ocx", false}, {L"c.ocx", true}, {L"d.ocx", false}};
+    ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(expected)));
+    for (std::size_t index = 0; index < std::size(expected); ++index) {
+        SCOPED_TRACE(index);
+        wchar_t text[64] = {};
+        ASSERT_NE(::SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text)), LB_ERR);
+        EXPECT_STREQ(text, expected[index].text);
+        EXPECT_EQ(::SendMessageW(list, LB_GETITEMDATA, index, 0) == 0, expected[index].ticked);
+        EXPECT_EQ(platform.IsEntryTicked(static_cast<std::int16_t>(index)), expected[index].ticked);
+    }
+    EXPECT_EQ(platform.GetTickedCount(), 2);
+    // Later entries go to their place in the list.
+    platform.AddEntry(u"b.ocx");
+    EXPECT_EQ(platform.GetEntryText(3), u"b.ocx");
+    EXPECT_FALSE(platform.IsEntryTicked(3));
 }
 
 }  // namespace
