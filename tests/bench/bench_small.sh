@@ -47,10 +47,10 @@ for label in "${timing_rows[@]}"; do
     failed=1
   fi
 done
-# On folders this small, B1full's own cost per entry may come out at or
-# below zero, which leaves no ratio; both costs must still be there.
+# On folders this small, either cost per entry may come out at or below
+# zero, which leaves no ratio or a negative one; both costs must be there.
 per_entry="cost per entry, 10->100 files vs B1full"
-if ! grep -Eq "^$per_entry +($number|-) +-?$number / -?$number us .* $verdict\$" "$out"; then
+if ! grep -Eq "^$per_entry +(-?$number|-) +-?$number / -?$number us .* $verdict\$" "$out"; then
   echo "FAIL: no costs for \"$per_entry\""
   failed=1
 fi
