@@ -341,11 +341,15 @@ TEST(Win32List, OrderIsCompareStringIgnoringCase) {
 }
 
 // The end of the fill puts the entries into the list itself, in order, each
-// with its tick in its item data (0: ticked), which other programs read.
+// with its tick in its item data (0: ticked), which other programs read, and
+// makes the list wide enough to scroll to the end of the widest.
 TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     FillingList subject;
     Platform& platform = subject.platform();
-    for (const char16_t* text : {u"d.ocx", u"B.ocx", u"a_c.ocx", u"ab.ocx", u"c.ocx"}) platform.AddEntry(text);
+    for (const char16_t* text : {u"d.ocx", u"B.ocx", u"a_c.ocx", u"ab.ocx", u"c.ocx",
+                                 u"e with a name long enough to reach past the right edge of the list.ocx"}) {
+        platform.AddEntry(text);
+    }
     platform.SetEntryTicked(0, true);
     platform.SetEntryTicked(3, true);
     platform.SetEntryTicked(4, true);
@@ -358,17 +362,21 @@ TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     const struct {
         const wchar_t* text;
         bool ticked;
-    } expected[] = {{L"a_c.ocx", true}, {L"ab.ocx", false}, {L"B.ocx", false}, {L"c.ocx", true}, {L"d.ocx", false}};
+    } expected[] = {{L"a_c.ocx", true}, {L"ab.ocx", false}, {L"B.ocx", false}, {L"c.ocx", true}, {L"d.ocx", false},
+                    {L"e with a name long enough to reach past the right edge of the list.ocx", false}};
     ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(expected)));
     for (std::size_t index = 0; index < std::size(expected); ++index) {
         SCOPED_TRACE(index);
-        wchar_t text[64] = {};
+        wchar_t text[128] = {};
         ASSERT_NE(::SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text)), LB_ERR);
         EXPECT_STREQ(text, expected[index].text);
         EXPECT_EQ(::SendMessageW(list, LB_GETITEMDATA, index, 0) == 0, expected[index].ticked);
         EXPECT_EQ(platform.IsEntryTicked(static_cast<std::int16_t>(index)), expected[index].ticked);
     }
     EXPECT_EQ(platform.GetTickedCount(), 2);
+    RECT client{};
+    ASSERT_TRUE(::GetClientRect(list, &client));
+    EXPECT_GT(::SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
     // Later entries go to their place in the list.
     platform.AddEntry(u"b.ocx");
     EXPECT_EQ(platform.GetEntryText(3), u"b.ocx");
