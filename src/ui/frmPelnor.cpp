@@ -245,11 +245,19 @@ void frmPelnor::Show(int showCommand) {
     FormResize(platform_, false);
     List1_.TakeInput();
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
-        // Shown unpainted, then painted in one pass: under Wine, what is
-        // painted while the window is being shown goes a slow way, at several
-        // times the cost for every control.
+        // Nothing of the window reaches the screen before all of it is
+        // painted. A layered window that has no attributes yet is kept off
+        // the screen but paints, so it is shown and painted as one, in one
+        // pass: under Wine, painting while the window is being shown goes a
+        // slow way. It is made an ordinary window again before it appears,
+        // and keeps what it painted.
+        const LONG_PTR exStyle = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+        ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
         ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
-        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        ::RedrawWindow(hwnd_, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+        ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle);
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         ::ShowWindow(hwnd_, showCommand);
     }
