@@ -79,6 +79,9 @@ public:
 
     // --- System services -------------------------------------------------
     virtual bool IsPreviousInstanceRunning() = 0;
+    // Restores the running copy's window if it is minimised and brings it to
+    // the front, so that the user sees where the tool already is.
+    virtual void BringPreviousInstanceForward() = 0;
     // Absolute folder of the program's file, with or without a final "\".
     virtual Text GetApplicationFolder() = 0;
     virtual Text GetApplicationTitle() = 0;
@@ -141,6 +144,12 @@ public:
     virtual bool IsEntryTicked(std::int16_t index) = 0;
     virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
     virtual std::int16_t GetTickedCount() = 0;
+    // Scrolls List1 so that the entry is in full view; a view that shows it
+    // already stays as it is.
+    virtual void ScrollEntryIntoView(std::int16_t index) = 0;
+    // The wait pointer over the window while shown; the normal pointers
+    // otherwise.
+    virtual void ShowWaitPointer(bool shown) = 0;
 
     virtual std::uintptr_t GetWindowHandle() = 0;
     // The window's outer size, frame and title bar included, in twips.

@@ -74,6 +74,8 @@ public:
 
 private:
     Text EntryText(Outcome& outcome);
+    // The list follows the run: the entry in hand is kept in sight.
+    void Show(const Outcome& outcome);
     void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
     // Reads the delivered file's headers; false, with the entry failed, when
@@ -157,8 +159,13 @@ void Run::Fail(Outcome& outcome, Text reason) {
     if (!outcome.failure) outcome.failure = std::move(reason);
 }
 
+void Run::Show(const Outcome& outcome) {
+    Try([&] { platform_.ScrollEntryIntoView(outcome.position); });
+}
+
 void Run::Mark(Outcome& outcome) {
     outcome.marked = true;
+    Show(outcome);
     Try([&] {
         const Text text = EntryText(outcome);
         platform_.SetEntryText(outcome.position, text + (outcome.failure ? kFailedMark : kDoneMark));
@@ -357,6 +364,7 @@ void Run::Walk() {
 
         outcomes_.emplace_back().position = static_cast<std::int16_t>(position);
         const std::size_t index = outcomes_.size() - 1;
+        Show(outcomes_[index]);
 
         bool present = false;
         Text systemPath;
@@ -482,6 +490,23 @@ void EndOnRequest(Platform& platform) {
     platform.EndProgram(kExitOnRequest);
 }
 
+// The window takes no input while the entries are handled, and says so with
+// the wait pointer; the outcome is shown with the normal ones.
+class WaitPointer {
+public:
+    explicit WaitPointer(Platform& platform) : platform_(platform) {
+        Try([&] { platform_.ShowWaitPointer(true); });
+    }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+    ~WaitPointer() {
+        Try([&] { platform_.ShowWaitPointer(false); });
+    }
+
+private:
+    Platform& platform_;
+};
+
 }  // namespace
 
 RunStage CurrentRunStage() {
@@ -510,7 +535,10 @@ void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSys
     }
 
     Run walk(platform, strAppDir, strSysDir, serverTimeoutMs);
-    walk.Walk();
+    {
+        const WaitPointer waiting(platform);
+        walk.Walk();
+    }
     walk.Finish();
 }
 

@@ -38,7 +38,16 @@ void FormCreate(Platform& platform) {
 void FormLoad(Platform& platform, Text& strAppDir, Text& strSysDir) {
     platform.ProcessPendingMessages();
 
-    if (platform.IsPreviousInstanceRunning()) platform.EndProgram(kExitRefused);
+    if (platform.IsPreviousInstanceRunning()) {
+        // Ending silently would look as if nothing happened, with the running
+        // copy hidden behind other windows. Not reaching it is no reason to
+        // say anything.
+        try {
+            platform.BringPreviousInstanceForward();
+        } catch (const PlatformError&) {
+        }
+        platform.EndProgram(kExitRefused);
+    }
 
     strAppDir = WithTrailingBackslash(platform.GetApplicationFolder());
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/EntryView.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
@@ -338,6 +339,19 @@ std::int16_t CheckList::GetTickedCount() {
         if (IsTicked(index)) ++ticked;
     }
     return ticked;
+}
+
+void CheckList::ScrollEntryIntoView(std::int16_t index) {
+    HWND list = RequireList("LB_SETTOPINDEX");
+    if (index < 0 || index >= GetEntryCount()) ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
+    RECT client{};
+    if (!::GetClientRect(list, &client)) win32::ThrowLastError("GetClientRect");
+    const auto top = static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+    const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
+    const int wanted = TopIndexShowing(index, top, rows);
+    if (wanted != top && ::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
+        ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
+    }
 }
 
 // --- Measuring and drawing --------------------------------------------------

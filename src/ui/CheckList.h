@@ -44,6 +44,8 @@ public:
     // The list is gone with its window.
     void Forget() noexcept { list_ = nullptr; }
     HWND Handle() const noexcept { return list_; }
+    // The height of one entry, in pixels; known once the font is set.
+    int RowHeight() const noexcept { return itemHeight_; }
 
     // For the owner's WM_MEASUREITEM and WM_DRAWITEM of List1.
     void OnMeasureItem(MEASUREITEMSTRUCT& item) const;
@@ -58,6 +60,7 @@ public:
     bool IsEntryTicked(std::int16_t index) override;
     void SetEntryTicked(std::int16_t index, bool ticked) override;
     std::int16_t GetTickedCount() override;
+    void ScrollEntryIntoView(std::int16_t index) override;
 
 private:
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);

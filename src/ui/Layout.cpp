@@ -18,6 +18,14 @@ Bounds MovedTo(Bounds design, float left, float top) {
 
 }  // namespace
 
+WindowSize MinimumWindowSize(float rowHeight, float listBorder) {
+    // Command1's left edge is W - kLayoutMinWidth - kCommand1FromListWidth.
+    const float exitRight = kDesignCommand2.left + kDesignCommand2.width;
+    const float width = exitRight + kMinimumButtonGap + kLayoutMinWidth + kCommand1FromListWidth;
+    const float height = kLayoutMinHeight + listBorder + kMinimumListRows * rowHeight;
+    return WindowSize{width, height, false};
+}
+
 std::optional<Bounds> ListBoundsFor(const WindowSize& window) {
     // Written so that a NaN size is skipped too.
     if (window.minimised || !(window.width >= kLayoutMinWidth) || !(window.height >= kLayoutMinHeight)) {

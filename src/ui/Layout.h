@@ -47,6 +47,19 @@ using FollowerPlacements = std::array<Placement, 4>;
 //           SetControlBounds(p.control, p.bounds);
 //   }
 
+// The list shows at least this many whole entries, enough to follow a run.
+inline constexpr int kMinimumListRows = 4;
+// "Register OCX" keeps at least this much room to "Exit", as "Exit" keeps to
+// the window's left edge.
+inline constexpr float kMinimumButtonGap = kDesignCommand2.left;
+
+// The smallest outer size, in twips, that the window may take: "Register OCX"
+// then lies kMinimumButtonGap right of "Exit", and the list shows
+// kMinimumListRows entries of `rowHeight` inside its border of `listBorder`
+// (both edges together). Nothing overlaps there and, with a frame no wider
+// than the gaps the layout leaves, everything lies inside the window.
+WindowSize MinimumWindowSize(float rowHeight, float listBorder);
+
 // Step one: the bounds to request for List1, or nothing when the layout is to
 // be skipped (minimised, or smaller than kLayoutMinWidth x kLayoutMinHeight).
 std::optional<Bounds> ListBoundsFor(const WindowSize& window);

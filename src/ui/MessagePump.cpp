@@ -15,9 +15,9 @@ bool IsInputMessage(UINT message) {
 // Tab and Shift+Tab between the window's controls; true when it was one.
 bool MoveFocusOnTab(HWND window, const MSG& message) {
     // Not IsDialogMessage: the dialog manager makes a push button that gets
-    // the focus the default button, so that Enter clicks it, and turns Enter
-    // and Esc into commands. Here Tab only moves the focus, in the z-order
-    // of the Tab stops.
+    // the focus the default button, so that Enter in the list clicks it too,
+    // and turns Esc into a command. Here Tab only moves the focus, in the
+    // z-order of the Tab stops.
     if (window == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
     HWND focus = ::GetFocus();
     if (focus == nullptr || (focus != window && !::IsChild(window, focus))) return false;
@@ -26,8 +26,23 @@ bool MoveFocusOnTab(HWND window, const MSG& message) {
     return true;
 }
 
-void Dispatch(HWND window, MSG& message) {
-    if (MoveFocusOnTab(window, message)) return;
+// Enter on a focused push button presses it; true when it did. Only a push
+// button that has the focus: Enter in the list stays nobody's click, and no
+// button is the default. A held key presses once.
+bool PressFocusedButtonOnEnter(const win32::WindowHost& host, const MSG& message) {
+    constexpr LPARAM kRepeated = 1 << 30;
+    if (host.Window() == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+    HWND focus = ::GetFocus();
+    if (focus == nullptr ||
+        (focus != host.ControlWindow(Control::Command1) && focus != host.ControlWindow(Control::Command2))) {
+        return false;
+    }
+    if ((message.lParam & kRepeated) == 0) ::SendMessageW(focus, BM_CLICK, 0, 0);
+    return true;
+}
+
+void Dispatch(const win32::WindowHost& host, MSG& message) {
+    if (MoveFocusOnTab(host.Window(), message) || PressFocusedButtonOnEnter(host, message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
 }
@@ -42,7 +57,7 @@ bool PumpMessages(const win32::WindowHost& host, bool dropInput) {
             return false;
         }
         if (dropInput && IsInputMessage(message.message)) continue;
-        Dispatch(host.Window(), message);
+        Dispatch(host, message);
     }
     return true;
 }
@@ -53,7 +68,7 @@ int RunMessageLoop(const win32::WindowHost& host) {
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) win32::ThrowLastError("GetMessageW");
-        Dispatch(host.Window(), message);
+        Dispatch(host, message);
     }
 }
 

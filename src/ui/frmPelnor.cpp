@@ -1,6 +1,7 @@
 #include "ui/frmPelnor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -54,7 +55,9 @@ struct ControlDesign {
 
 // In the order of creation.
 const ControlDesign kControls[] = {
-    // Plain push buttons: neither is the default, so Enter clicks neither.
+    // Plain push buttons: neither is the default, so Enter in the list clicks
+    // neither; Enter presses only the button that has the focus (the message
+    // pump).
     {Control::Command2, L"BUTTON", L"Exit", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand2},
     {Control::Command1, L"BUTTON", L"Register OCX", WS_TABSTOP | BS_PUSHBUTTON, 0, kDesignCommand1},
     // Not LBS_SORT: CheckList puts each entry at its place itself, far faster.
@@ -113,6 +116,17 @@ bool frmPelnor::PumpMessages(bool dropInput) {
     return pelnor::PumpMessages(*this, dropInput);
 }
 
+void frmPelnor::ShowWaitPointer(bool shown) {
+    waitPointer_ = shown;
+    // The pointer changes at once where it is, not at its next move.
+    POINT at{};
+    if (hwnd_ == nullptr || !::GetCursorPos(&at)) return;
+    HWND under = ::WindowFromPoint(at);
+    if (under == nullptr || (under != hwnd_ && !::IsChild(hwnd_, under))) return;
+    const LRESULT hit = ::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
+}
+
 // --- Creation and showing -------------------------------------------------
 
 void frmPelnor::Create(HINSTANCE instance) {
@@ -133,6 +147,9 @@ void frmPelnor::Create(HINSTANCE instance) {
     if (!::RegisterClassExW(&windowClass)) win32::ThrowLastError("RegisterClassExW");
     instance_ = instance;
 
+    // Before the window: its smallest size follows List1's rows.
+    CreateFonts();
+
     RECT frame{0, 0, scale_.ToPixelsX(kClientWidth), scale_.ToPixelsY(kClientHeight)};
     if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
         win32::ThrowLastError("AdjustWindowRectEx");
@@ -147,7 +164,6 @@ void frmPelnor::Create(HINSTANCE instance) {
                            nullptr, nullptr, instance, this)) {
         win32::ThrowLastError("CreateWindowExW");
     }
-    CreateFonts();
     CreateControls(instance);
 }
 
@@ -299,6 +315,9 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             OnSize(static_cast<UINT>(wParam));
             return 0;
+        case WM_GETMINMAXINFO:
+            OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return 0;
         case WM_COMMAND:
             // From a control only; the window has no menu or accelerators.
             if (lParam != 0) OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -345,6 +364,23 @@ void frmPelnor::OnSize(UINT state) {
     FormResize(platform_, state == SIZE_MINIMIZED);
 }
 
+namespace {
+
+// Whole pixels that hold at least `twips`.
+int PixelsHolding(float twips, int dpi) {
+    return static_cast<int>(std::ceil(twips * static_cast<float>(dpi) / 1440.0f));
+}
+
+}  // namespace
+
+void frmPelnor::OnGetMinMaxInfo(MINMAXINFO& limits) const {
+    const float rowHeight = scale_.FromPixelsY(List1_.RowHeight());
+    const float listBorder = scale_.FromPixelsY(2 * ::GetSystemMetrics(SM_CYEDGE));
+    const WindowSize smallest = MinimumWindowSize(rowHeight, listBorder);
+    limits.ptMinTrackSize.x = PixelsHolding(smallest.width, scale_.DpiX());
+    limits.ptMinTrackSize.y = PixelsHolding(smallest.height, scale_.DpiY());
+}
+
 void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
         case kIdCommand1:
@@ -363,6 +399,12 @@ void frmPelnor::OnCommand(int id, int code) {
 }
 
 bool frmPelnor::OnSetCursor(HWND over, int hitTest) {
+    if (waitPointer_) {
+        // Over the whole window, frame and disabled parts included: it takes
+        // no input until the run is over.
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        return true;
+    }
     if (over != lblHomepage_ || hitTest != HTCLIENT) return false;
     // Loaded when first needed, not at start-up: each image loaded costs a
     // few round trips to the window server.

@@ -40,6 +40,7 @@ public:
     win32::EntryList& List1() override { return List1_; }
     const win32::ScreenScale& Scale() const noexcept override { return scale_; }
     bool PumpMessages(bool dropInput) override;
+    void ShowWaitPointer(bool shown) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,6 +52,7 @@ private:
 
     void OnActivate(WORD state);
     void OnSize(UINT state);
+    void OnGetMinMaxInfo(MINMAXINFO& limits) const;
     void OnCommand(int id, int code);
     bool OnSetCursor(HWND over, int hitTest);
     void OnMeasureItem(MEASUREITEMSTRUCT& item);
@@ -69,6 +71,7 @@ private:
     HINSTANCE instance_ = nullptr;
     // Loaded shared from the program file; the system frees it.
     HCURSOR handCursor_ = nullptr;
+    bool waitPointer_ = false;
 
     // The fonts outlive the controls: the window goes before its object.
     win32::UniqueFont List1Font_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/EntryView.h"
 #include "platform/FileMatch.h"
 
 namespace pelnor::testing {
@@ -160,6 +161,11 @@ FakePlatform::Entry& FakePlatform::At(const std::string& operation, std::int16_t
 bool FakePlatform::IsPreviousInstanceRunning() {
     Enter("IsPreviousInstanceRunning");
     return previousInstance;
+}
+
+void FakePlatform::BringPreviousInstanceForward() {
+    Enter("BringPreviousInstanceForward");
+    previousInstanceRaised = true;
 }
 
 Text FakePlatform::GetApplicationFolder() {
@@ -378,6 +384,19 @@ void FakePlatform::SetEntryTicked(std::int16_t index, bool ticked) {
 std::int16_t FakePlatform::GetTickedCount() {
     Enter("GetTickedCount");
     return static_cast<std::int16_t>(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.ticked; }));
+}
+
+void FakePlatform::ScrollEntryIntoView(std::int16_t index) {
+    Enter("ScrollEntryIntoView");
+    At("ScrollEntryIntoView", index);
+    const int top = TopIndexShowing(index, topIndex, visibleRows);
+    if (top != topIndex) scrolledTops.push_back(top);
+    topIndex = top;
+}
+
+void FakePlatform::ShowWaitPointer(bool shown) {
+    Enter("ShowWaitPointer");
+    waitPointerShown = shown;
 }
 
 std::uintptr_t FakePlatform::GetWindowHandle() {

@@ -118,6 +118,7 @@ public:
 
     // --- Platform ----------------------------------------------------------
     bool IsPreviousInstanceRunning() override;
+    void BringPreviousInstanceForward() override;
     Text GetApplicationFolder() override;
     Text GetApplicationTitle() override;
     Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
@@ -146,6 +147,8 @@ public:
     bool IsEntryTicked(std::int16_t index) override;
     void SetEntryTicked(std::int16_t index, bool ticked) override;
     std::int16_t GetTickedCount() override;
+    void ScrollEntryIntoView(std::int16_t index) override;
+    void ShowWaitPointer(bool shown) override;
     std::uintptr_t GetWindowHandle() override;
     float GetWindowWidth() override;
     float GetWindowHeight() override;
@@ -155,6 +158,15 @@ public:
     [[noreturn]] void EndProgram(int exitStatus) override;
 
     float windowWidth = 7350, windowHeight = 4770;
+    // List1's view: how many whole entries it shows, and the first of them.
+    int visibleRows = 10;
+    int topIndex = 0;
+    // Every top the view was scrolled to, in order.
+    std::vector<int> scrolledTops;
+    bool waitPointerShown = false;
+    bool previousInstanceRaised = false;
+    // Whether the entry at that index is in the view.
+    bool InView(int index) const { return index >= topIndex && index < topIndex + visibleRows; }
     std::map<Control, Bounds> controls;
 
 private:

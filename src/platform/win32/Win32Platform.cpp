@@ -1,5 +1,7 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <cwchar>
+
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowGeometry.h"
@@ -10,6 +12,28 @@ namespace {
 
 const wchar_t kInstanceMutexName[] = L"Local\\Pelnor.SingleInstance";
 const Text kApplicationTitle = u"Pelnor";
+
+// A search for the shown top-level window of another process that has the
+// class named.
+struct OtherWindowSearch {
+    static constexpr int kClassNameSize = 256;
+    wchar_t className[kClassNameSize];
+    HWND found;
+};
+
+BOOL CALLBACK FindOtherWindow(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<OtherWindowSearch*>(context);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    wchar_t className[OtherWindowSearch::kClassNameSize];
+    if (process == ::GetCurrentProcessId() || !::IsWindowVisible(window) ||
+        ::GetClassNameW(window, className, OtherWindowSearch::kClassNameSize) == 0 ||
+        std::wcscmp(className, search.className) != 0) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
 
 }  // namespace
 
@@ -23,6 +47,22 @@ bool Win32Platform::IsPreviousInstanceRunning() {
     if (!instanceMutex_) ThrowLastError("CreateMutexW");
     previousInstance_ = ::GetLastError() == ERROR_ALREADY_EXISTS;
     return previousInstance_;
+}
+
+void Win32Platform::BringPreviousInstanceForward() {
+    // The running copy's window is one of our own window's class. It may
+    // still be starting, with no window shown yet; it then comes up in front
+    // by itself.
+    OtherWindowSearch search{};
+    if (::GetClassNameW(RequireWindow("GetClassNameW"), search.className, OtherWindowSearch::kClassNameSize) == 0) {
+        ThrowLastError("GetClassNameW");
+    }
+    ::EnumWindows(FindOtherWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return;
+    if (::IsIconic(search.found)) ::ShowWindowAsync(search.found, SW_RESTORE);
+    // A message box that it has open stays in front of it.
+    HWND popup = ::GetLastActivePopup(search.found);
+    if (!::SetForegroundWindow(popup != nullptr ? popup : search.found)) ThrowLastError("SetForegroundWindow");
 }
 
 Text Win32Platform::GetApplicationFolder() {
@@ -150,6 +190,11 @@ void Win32Platform::SetEntryText(std::int16_t index, const Text& text) { List1()
 bool Win32Platform::IsEntryTicked(std::int16_t index) { return List1().IsEntryTicked(index); }
 void Win32Platform::SetEntryTicked(std::int16_t index, bool ticked) { List1().SetEntryTicked(index, ticked); }
 std::int16_t Win32Platform::GetTickedCount() { return List1().GetTickedCount(); }
+void Win32Platform::ScrollEntryIntoView(std::int16_t index) { List1().ScrollEntryIntoView(index); }
+
+void Win32Platform::ShowWaitPointer(bool shown) {
+    Host("ShowWaitPointer").ShowWaitPointer(shown);
+}
 
 std::uintptr_t Win32Platform::GetWindowHandle() {
     return reinterpret_cast<std::uintptr_t>(RequireWindow("GetWindowHandle"));

@@ -23,6 +23,7 @@ public:
     void AttachWindow(WindowHost* host) noexcept { host_ = host; }
 
     bool IsPreviousInstanceRunning() override;
+    void BringPreviousInstanceForward() override;
     Text GetApplicationFolder() override;
     Text GetApplicationTitle() override;
     Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
@@ -54,6 +55,8 @@ public:
     bool IsEntryTicked(std::int16_t index) override;
     void SetEntryTicked(std::int16_t index, bool ticked) override;
     std::int16_t GetTickedCount() override;
+    void ScrollEntryIntoView(std::int16_t index) override;
+    void ShowWaitPointer(bool shown) override;
 
     std::uintptr_t GetWindowHandle() override;
     float GetWindowWidth() override;

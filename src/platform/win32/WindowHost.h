@@ -20,6 +20,7 @@ public:
     virtual bool IsEntryTicked(std::int16_t index) = 0;
     virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
     virtual std::int16_t GetTickedCount() = 0;
+    virtual void ScrollEntryIntoView(std::int16_t index) = 0;
 
 protected:
     ~EntryList() = default;
@@ -39,6 +40,8 @@ public:
     // Handles the waiting messages, dropping input when asked; false when
     // WM_QUIT came (it is posted again for the loop that owns it).
     virtual bool PumpMessages(bool dropInput) = 0;
+    // The wait pointer over the whole window while shown.
+    virtual void ShowWaitPointer(bool shown) = 0;
 
 protected:
     ~WindowHost() = default;

@@ -1,0 +1,15 @@
+#include "platform/EntryView.h"
+
+#include <algorithm>
+
+namespace pelnor {
+
+int TopIndexShowing(int index, int top, int rows) {
+    // A list too low for one whole entry still shows the one at its top.
+    rows = std::max(rows, 1);
+    if (index < top) return index;
+    if (index >= top + rows) return index - rows + 1;
+    return top;
+}
+
+}  // namespace pelnor

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace pelnor {
+
+// The first entry that a list showing `rows` whole entries from `top` is to
+// show so that the entry at `index` is in full view: `top` itself when it is
+// in view already, so that the view moves only when it must, and by as little
+// as it can.
+int TopIndexShowing(int index, int top, int rows);
+
+}  // namespace pelnor
