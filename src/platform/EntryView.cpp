@@ -12,4 +12,9 @@ int TopIndexShowing(int index, int top, int rows) {
     return top;
 }
 
+int TopIndexShowing(int index, int keep, int top, int rows) {
+    const int wanted = TopIndexShowing(index, top, rows);
+    return keep >= wanted && keep < wanted + std::max(rows, 1) ? wanted : top;
+}
+
 }  // namespace pelnor

@@ -8,4 +8,7 @@ namespace pelnor {
 // as it can.
 int TopIndexShowing(int index, int top, int rows);
 
+// The same, unless the entry at `keep` would then be out of view: `top` then.
+int TopIndexShowing(int index, int keep, int top, int rows);
+
 }  // namespace pelnor

@@ -74,7 +74,8 @@ public:
 
 private:
     Text EntryText(Outcome& outcome);
-    // The list follows the run: the entry in hand is kept in sight.
+    // The list follows the run: the entry in hand, and each entry as it is
+    // marked, are brought into sight.
     void Show(const Outcome& outcome);
     void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
@@ -117,6 +118,8 @@ private:
     std::optional<Text> windowsFolder_;
     std::map<Text, bool> dllsOnSystem_;  // by folded name
     std::size_t serverCap_ = kMinRunningServers;
+    // The position of the entry being handled, while the walk is on one.
+    std::optional<std::int16_t> inHand_;
 };
 
 // Adds to a reason, which may end in a system message with its full stop.
@@ -160,7 +163,10 @@ void Run::Fail(Outcome& outcome, Text reason) {
 }
 
 void Run::Show(const Outcome& outcome) {
-    Try([&] { platform_.ScrollEntryIntoView(outcome.position); });
+    // A mark that comes in while a later entry is in hand does not take that
+    // one out of sight.
+    const std::int16_t keep = inHand_.value_or(outcome.position);
+    Try([&] { platform_.ScrollEntryIntoView(outcome.position, keep); });
 }
 
 void Run::Mark(Outcome& outcome) {
@@ -364,6 +370,7 @@ void Run::Walk() {
 
         outcomes_.emplace_back().position = static_cast<std::int16_t>(position);
         const std::size_t index = outcomes_.size() - 1;
+        inHand_ = outcomes_[index].position;
         Show(outcomes_[index]);
 
         bool present = false;
@@ -403,6 +410,7 @@ void Run::Walk() {
         // when their server ends.
         if (outcomes_[index].failure) Mark(outcomes_[index]);
     }
+    inHand_.reset();
     while (!running_.empty()) SettleOne();
 }
 

@@ -341,14 +341,14 @@ std::int16_t CheckList::GetTickedCount() {
     return ticked;
 }
 
-void CheckList::ScrollEntryIntoView(std::int16_t index) {
+void CheckList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     HWND list = RequireList("LB_SETTOPINDEX");
     if (index < 0 || index >= GetEntryCount()) ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     RECT client{};
     if (!::GetClientRect(list, &client)) win32::ThrowLastError("GetClientRect");
     const auto top = static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0));
     const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
-    const int wanted = TopIndexShowing(index, top, rows);
+    const int wanted = TopIndexShowing(index, keep, top, rows);
     if (wanted != top && ::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
         ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     }

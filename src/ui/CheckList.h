@@ -60,7 +60,7 @@ public:
     bool IsEntryTicked(std::int16_t index) override;
     void SetEntryTicked(std::int16_t index, bool ticked) override;
     std::int16_t GetTickedCount() override;
-    void ScrollEntryIntoView(std::int16_t index) override;
+    void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
 
 private:
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);

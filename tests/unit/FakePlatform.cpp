@@ -165,7 +165,7 @@ bool FakePlatform::IsPreviousInstanceRunning() {
 
 void FakePlatform::BringPreviousInstanceForward() {
     Enter("BringPreviousInstanceForward");
-    previousInstanceRaised = true;
+    effects.push_back("raise the running copy");
 }
 
 Text FakePlatform::GetApplicationFolder() {
@@ -368,6 +368,7 @@ void FakePlatform::SetEntryText(std::int16_t index, const Text& text) {
     Enter("SetEntryText");
     At("SetEntryText", index).text = text;
     effects.push_back("mark " + std::to_string(index) + " " + Narrow(text));
+    textsSet.push_back(index);
 }
 
 bool FakePlatform::IsEntryTicked(std::int16_t index) {
@@ -386,10 +387,10 @@ std::int16_t FakePlatform::GetTickedCount() {
     return static_cast<std::int16_t>(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.ticked; }));
 }
 
-void FakePlatform::ScrollEntryIntoView(std::int16_t index) {
+void FakePlatform::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     Enter("ScrollEntryIntoView");
     At("ScrollEntryIntoView", index);
-    const int top = TopIndexShowing(index, topIndex, visibleRows);
+    const int top = TopIndexShowing(index, keep, topIndex, visibleRows);
     if (top != topIndex) scrolledTops.push_back(top);
     topIndex = top;
 }

@@ -108,6 +108,8 @@ public:
     std::vector<StartedProgram> startedPrograms;
     std::vector<ShellExecuteCall> shellExecutes;
     std::vector<Entry> list;
+    // The index of every SetEntryText, in order.
+    std::vector<std::int16_t> textsSet;
     std::size_t maxRunningPrograms = 0;
     std::vector<std::uint32_t> waitTimeouts;
     // The command lines of the programs whose end a wait reported, in order.
@@ -147,7 +149,7 @@ public:
     bool IsEntryTicked(std::int16_t index) override;
     void SetEntryTicked(std::int16_t index, bool ticked) override;
     std::int16_t GetTickedCount() override;
-    void ScrollEntryIntoView(std::int16_t index) override;
+    void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
     void ShowWaitPointer(bool shown) override;
     std::uintptr_t GetWindowHandle() override;
     float GetWindowWidth() override;
@@ -164,7 +166,6 @@ public:
     // Every top the view was scrolled to, in order.
     std::vector<int> scrolledTops;
     bool waitPointerShown = false;
-    bool previousInstanceRaised = false;
     // Whether the entry at that index is in the view.
     bool InView(int index) const { return index >= topIndex && index < topIndex + visibleRows; }
     std::map<Control, Bounds> controls;

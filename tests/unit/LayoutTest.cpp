@@ -173,6 +173,72 @@ TEST(LayoutDirections, HeightMovesNothingSidewaysAndWidthNothingUpOrDown) {
     }
 }
 
+// --- The smallest window size ----------------------------------------------
+
+bool Overlap(const Bounds& a, const Bounds& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+struct MinimumCase {
+    const char* what;
+    float rowHeight, listBorder;
+    // The frame that the outer size holds around the client area.
+    float frameWidth, frameHeight;
+    friend void PrintTo(const MinimumCase& c, std::ostream* os) { *os << c.what; }
+};
+
+// Rows and borders as List1 measures them; frames as the systems draw them.
+const MinimumCase kMinimumCases[] = {
+    {"96 DPI: 17-pixel rows, 2-pixel edges, the design frame", 255, 60, 210, 345},
+    {"144 DPI: 25-pixel rows, 3-pixel edges, a thicker frame", 250, 40, 240, 450},
+    {"120 DPI with a large font", 360, 48, 216, 396},
+    {"rows not measured yet", 0, 0, 210, 345},
+};
+
+class MinimumSize : public ::testing::TestWithParam<MinimumCase> {};
+
+TEST_P(MinimumSize, KeepsEveryControlApartAndInsideTheWindow) {
+    const MinimumCase& c = GetParam();
+    const WindowSize smallest = MinimumWindowSize(c.rowHeight, c.listBorder);
+    EXPECT_FALSE(smallest.minimised);
+    const auto list = ListBoundsFor(smallest);
+    ASSERT_TRUE(list.has_value()) << "the smallest size is not laid out";
+    EXPECT_EQ(list->height, c.listBorder + kMinimumListRows * c.rowHeight) << "the list shows its rows";
+
+    Placement all[5] = {{Control::List1, *list}};
+    const auto followers = FollowerBoundsFor(*list);
+    std::copy(followers.begin(), followers.end(), all + 1);
+    const Bounds client{0, 0, smallest.width - c.frameWidth, smallest.height - c.frameHeight};
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+        const Bounds& b = all[i].bounds;
+        SCOPED_TRACE(NameOf(all[i].control) + std::string(": ") + Describe(b));
+        EXPECT_GE(b.left, client.left);
+        EXPECT_GE(b.top, client.top);
+        EXPECT_LE(b.left + b.width, client.width) << "beyond the right edge";
+        EXPECT_LE(b.top + b.height, client.height) << "below the bottom edge";
+        for (std::size_t j = i + 1; j < std::size(all); ++j) {
+            EXPECT_FALSE(Overlap(b, all[j].bounds)) << "overlaps " << NameOf(all[j].control);
+        }
+    }
+    const Bounds& exit = followers[1].bounds;
+    EXPECT_EQ(followers[0].bounds.left - (exit.left + exit.width), kMinimumButtonGap)
+        << "Register OCX is no closer to Exit than Exit to the edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, MinimumSize, ::testing::ValuesIn(kMinimumCases));
+
+TEST(MinimumSize, IsTheNarrowestAtWhichTheButtonsKeepTheirGap) {
+    const WindowSize smallest = MinimumWindowSize(255, 60);
+    // A twip narrower, and Register OCX comes closer to Exit than the gap.
+    const auto narrower = FollowerBoundsFor(*ListBoundsFor({smallest.width - 1, smallest.height, false}));
+    EXPECT_LT(narrower[0].bounds.left - (narrower[1].bounds.left + narrower[1].bounds.width), kMinimumButtonGap);
+    // The list's rows, not the buttons, set the height: without rows the
+    // layout's own smallest height remains.
+    EXPECT_EQ(MinimumWindowSize(0, 0).height, kLayoutMinHeight);
+    EXPECT_EQ(MinimumWindowSize(255, 60).width, MinimumWindowSize(500, 90).width);
+}
+
 // --- Twips and pixels ----------------------------------------------------------
 
 struct TwipsCase {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "RunHelpers.h"
@@ -519,8 +521,116 @@ INSTANTIATE_TEST_SUITE_P(
                         {u"a.ocx", u"b.ocx\t Done", u"c.ocx\t Done"}, 3, kSuccess},
         StepFailureCase{"closing_message_title", "GetApplicationTitle", 0, kAll, 0, kAllDone, 3, std::nullopt},
         StepFailureCase{"closing_message", "ShowMessageBox", 0, kAll, 0, kAllDone, 3, std::nullopt},
-        StepFailureCase{"close_still_ends", "UnloadWindow", 0, kAll, 0, kAllDone, 3, kSuccess}),
+        StepFailureCase{"close_still_ends", "UnloadWindow", 0, kAll, 0, kAllDone, 3, kSuccess},
+        StepFailureCase{"list_that_cannot_scroll", "ScrollEntryIntoView", 0, kAll, 0, kAllDone, 3, kSuccess},
+        StepFailureCase{"no_wait_pointer", "ShowWaitPointer", 0, kAll, 0, kAllDone, 3, kSuccess}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// --- What the window shows while the run works ------------------------------
+
+struct FollowCase {
+    const char* what;
+    int entries;
+    int visibleRows;
+    std::set<int> unticked;
+    // Every top the view moves to, in order.
+    std::vector<int> tops;
+    // Marks that come in while showing them would hide the entry in hand.
+    std::vector<int> markedOutOfSight;
+    friend void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.what; }
+};
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> values;
+    for (int v = first; v <= last; ++v) values.push_back(v);
+    return values;
+}
+
+// Marks come up to four entries behind the entry in hand, which the view
+// shows at its bottom row; so with five rows or more they are in sight.
+const FollowCase kFollowCases[] = {
+    {"a list that shows every entry never moves", 8, 10, {}, {}, {}},
+    {"150 entries, 13 rows: one row at a time, to the last", 150, 13, {}, Range(1, 137), {}},
+    {"unticked entries at the end: the last ticked one stays in view", 30, 10, {25, 26, 27, 28, 29},
+     Range(1, 15), {}},
+    {"a run of unticked entries is jumped over, and the marks left behind stay there", 30, 10,
+     {12, 13, 14, 15, 16, 17, 18, 19}, {1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {8, 9, 10, 11}},
+    {"a one-row list shows the entry in hand, then the last marks", 6, 1, {}, {1, 2, 3, 4, 5, 2, 3, 4, 5},
+     {0, 1}},
+};
+
+class ListFollowsTheRun : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
+    const FollowCase& c = GetParam();
+    FakePlatform platform;
+    std::vector<Text> names;
+    for (int i = 0; i < c.entries; ++i) names.push_back(u"c" + Text(1, static_cast<char16_t>(u'A' + i / 26)) +
+                                                         Text(1, static_cast<char16_t>(u'a' + i % 26)) + u".ocx");
+    Prepare(platform, names);
+    for (const int i : c.unticked) platform.list[static_cast<std::size_t>(i)].ticked = false;
+    platform.visibleRows = c.visibleRows;
+    // The view as each server is started and each entry is marked. The k-th
+    // server started is that of the k-th ticked entry.
+    std::vector<int> ticked;
+    for (int i = 0; i < c.entries; ++i) {
+        if (c.unticked.count(i) == 0) ticked.push_back(i);
+    }
+    std::vector<int> startedOutOfSight;
+    std::vector<int> markedAt;
+    platform.beforeCall = [&](const std::string& operation) {
+        if (operation == "StartProgram") {
+            const int index = ticked.at(platform.startedPrograms.size());
+            if (!platform.InView(index)) startedOutOfSight.push_back(index);
+        }
+        if (operation == "SetEntryText") markedAt.push_back(platform.topIndex);
+    };
+
+    EXPECT_EQ(Click(platform), 0);
+
+    EXPECT_EQ(platform.scrolledTops, c.tops);
+    EXPECT_THAT(startedOutOfSight, ElementsAre()) << "servers started for entries out of sight";
+    ASSERT_EQ(markedAt.size(), platform.textsSet.size());
+    std::vector<int> markedOutOfSight;
+    for (std::size_t k = 0; k < markedAt.size(); ++k) {
+        const int index = platform.textsSet[k];
+        if (index < markedAt[k] || index >= markedAt[k] + c.visibleRows) markedOutOfSight.push_back(index);
+    }
+    EXPECT_EQ(markedOutOfSight, c.markedOutOfSight);
+    EXPECT_TRUE(platform.InView(ticked.back())) << "the last entry is out of sight at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ListFollowsTheRun, ::testing::ValuesIn(kFollowCases));
+
+TEST(RegistrationRun, WaitPointerWhileTheEntriesAreHandledOnly) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "with failures" : "all registered");
+        FakePlatform platform;
+        Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx", u"d.ocx", u"e.ocx"});
+        if (failing) platform.Fail("CopyFileTo", 2);
+        std::map<std::string, std::set<bool>> pointerAt;
+        platform.beforeCall = [&](const std::string& operation) {
+            pointerAt[operation].insert(platform.waitPointerShown);
+        };
+        Click(platform);
+        for (const char* working : {"FirstMatchingFile", "CopyFileTo", "StartProgram", "WaitForProgram",
+                                    "SetEntryText", "ScrollEntryIntoView"}) {
+            EXPECT_EQ(pointerAt[working], std::set<bool>{true}) << working;
+        }
+        EXPECT_EQ(pointerAt["ShowMessageBox"], std::set<bool>{false}) << "the outcome under the wait pointer";
+        EXPECT_FALSE(platform.waitPointerShown);
+        EXPECT_EQ(platform.CallCount("ShowWaitPointer"), 2);
+    }
+}
+
+TEST(RegistrationRun, NothingTickedShowsNoWaitPointer) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx"});
+    platform.list[0].ticked = false;
+    EXPECT_EQ(Click(platform), std::nullopt);
+    EXPECT_EQ(platform.CallCount("ShowWaitPointer"), 0);
+    EXPECT_EQ(platform.CallCount("ScrollEntryIntoView"), 0);
+}
 
 TEST(RegistrationRun, ListWhoseCountCanNeverBeReadEndsAfterItsLastEntry) {
     FakePlatform platform;

@@ -183,14 +183,34 @@ TEST(FormLoad, ListLeftEmptyByAVanishedFileIsShownWithoutMessage) {
     EXPECT_EQ(platform.CallCount("SetEntryTicked"), 0);
 }
 
-TEST(FormLoad, SecondCopyEndsSilentlyAtOnce) {
+// The running copy is brought forward, whether or not that works; either way
+// the new copy ends at once without a word.
+TEST(FormLoad, SecondCopyBringsTheFirstForwardAndEndsSilently) {
+    for (const bool raiseFails : {false, true}) {
+        SCOPED_TRACE(raiseFails ? "the running copy cannot be reached" : "the running copy is reached");
+        FakePlatform platform;
+        platform.previousInstance = true;
+        platform.AddFile(kApp + u"a.ocx");
+        if (raiseFails) platform.Fail("BringPreviousInstanceForward");
+        const auto loaded = Load(platform);
+        ASSERT_TRUE(loaded.endedWith.has_value());
+        EXPECT_EQ(*loaded.endedWith, kExitRefused);
+        // Before anything else: no message, nothing listed.
+        if (raiseFails) {
+            EXPECT_THAT(platform.effects, ElementsAre("end 1"));
+        } else {
+            EXPECT_THAT(platform.effects, ElementsAre("raise the running copy", "end 1"));
+        }
+    }
+}
+
+TEST(FormLoad, FirstCopyBringsNothingForward) {
     FakePlatform platform;
-    platform.previousInstance = true;
     platform.AddFile(kApp + u"a.ocx");
     const auto loaded = Load(platform);
-    EXPECT_EQ(loaded.endedWith, kExitRefused);
-    // Before anything else: no message, nothing listed.
-    EXPECT_THAT(platform.effects, ElementsAre("end 1"));
+    EXPECT_FALSE(loaded.endedWith.has_value());
+    EXPECT_EQ(platform.CallCount("BringPreviousInstanceForward"), 0);
+    EXPECT_TRUE(platform.effects.empty() || platform.effects.front() != "raise the running copy");
 }
 
 struct SystemFolderCase {

@@ -190,7 +190,9 @@ void Win32Platform::SetEntryText(std::int16_t index, const Text& text) { List1()
 bool Win32Platform::IsEntryTicked(std::int16_t index) { return List1().IsEntryTicked(index); }
 void Win32Platform::SetEntryTicked(std::int16_t index, bool ticked) { List1().SetEntryTicked(index, ticked); }
 std::int16_t Win32Platform::GetTickedCount() { return List1().GetTickedCount(); }
-void Win32Platform::ScrollEntryIntoView(std::int16_t index) { List1().ScrollEntryIntoView(index); }
+void Win32Platform::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
+    List1().ScrollEntryIntoView(index, keep);
+}
 
 void Win32Platform::ShowWaitPointer(bool shown) {
     Host("ShowWaitPointer").ShowWaitPointer(shown);

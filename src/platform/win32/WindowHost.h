@@ -20,7 +20,7 @@ public:
     virtual bool IsEntryTicked(std::int16_t index) = 0;
     virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
     virtual std::int16_t GetTickedCount() = 0;
-    virtual void ScrollEntryIntoView(std::int16_t index) = 0;
+    virtual void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) = 0;
 
 protected:
     ~EntryList() = default;
