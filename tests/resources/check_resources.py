@@ -50,8 +50,19 @@ MANIFEST_RULES = [
       "processorArchitecture": "*", "language": "*", "publicKeyToken": "6595b64144ccf1df"}),
     ("trustInfo/security/requestedPrivileges/requestedExecutionLevel", {"level": "asInvoker", "uiAccess": "false"}),
 ]
+# (path of elements from the root, the text the element must hold, blanks
+# around it aside): system DPI awareness, in the old setting and the newer.
+MANIFEST_TEXTS = [
+    ("application/windowsSettings/dpiAware", "true"),
+    ("application/windowsSettings/dpiAwareness", "system"),
+]
 # Elements that must be in this namespace.
-MANIFEST_NAMESPACES = {"trustInfo": "urn:schemas-microsoft-com:asm.v3"}
+MANIFEST_NAMESPACES = {
+    "trustInfo": "urn:schemas-microsoft-com:asm.v3",
+    "application": "urn:schemas-microsoft-com:asm.v3",
+    "dpiAware": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+    "dpiAwareness": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+}
 
 VERSION_FIXED = [
     # (what, offset in VS_FIXEDFILEINFO, value)
@@ -230,19 +241,24 @@ class Checker:
         for name, value in MANIFEST_ROOT_ATTRIBUTES.items():
             if root.get(name) != value:
                 self.fail('manifest: no <assembly %s="%s">' % (name, value))
-        for path, attributes in MANIFEST_RULES:
+        def find(path):
             # The first element along the path, namespaces ignored.
             element = root
             for step in path.split("/"):
                 element = next((child for child in element if local(child.tag) == step), None)
                 if element is None:
+                    self.fail("manifest: no <%s>" % path)
                     break
-            if element is None:
-                self.fail("manifest: no <%s>" % path)
-                continue
-            for name, value in attributes.items():
+            return element
+        for path, attributes in MANIFEST_RULES:
+            element = find(path)
+            for name, value in (attributes.items() if element is not None else ()):
                 if element.get(name) != value:
                     self.fail('manifest: <%s> lacks %s="%s" (found %r)' % (path, name, value, element.get(name)))
+        for path, text in MANIFEST_TEXTS:
+            element = find(path)
+            if element is not None and (element.text or "").strip() != text:
+                self.fail("manifest: <%s> holds %r, not %r" % (path, element.text, text))
         for element in root.iter():
             wanted = MANIFEST_NAMESPACES.get(local(element.tag))
             if wanted is not None and namespace(element.tag) != wanted:
