@@ -9,6 +9,7 @@ import ctypes
 import ctypes.util
 import math
 import struct
+import subprocess
 import time
 import unittest
 
@@ -92,8 +93,23 @@ class _CursorImage(ctypes.Structure):
                 ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
 def _xlib():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -122,6 +138,59 @@ class XDisplay:
 
     def screen_size(self):
         return self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
+
+    def set_root_colour(self, rgb):
+        """Fills the screen's background (what shows where no window draws)."""
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        self.x11.XSetWindowBackground(self.dpy, root, rgb)
+        self.x11.XClearWindow(self.dpy, root)
+        self.x11.XSync(self.dpy, 0)
+
+    def grab(self, left, top, width, height):
+        """A part of the screen as it is now: a Frame of 0xRRGGBB pixels."""
+        image = self.x11.XGetImage(self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height,
+                                   0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise harness.HarnessError("XGetImage failed")
+        try:
+            c = image.contents
+            if c.bits_per_pixel != 32:
+                raise harness.HarnessError("a %d-bit screen; 32 expected" % c.bits_per_pixel)
+            data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
+            return Frame(left, top, width, height, c.bytes_per_line, data)
+        finally:
+            self.x11.XFree(ctypes.c_void_p(c.data))
+            self.x11.XFree(image)
+
+
+class Frame:
+    """One grab of the screen, kept as the X server gave it."""
+
+    def __init__(self, left, top, width, height, stride, data):
+        self.left, self.top, self.width, self.height, self.stride, self.data = left, top, width, height, stride, data
+
+    def pixels(self, rect):
+        """The 0xRRGGBB values inside a screen rectangle (left, top, right, bottom)."""
+        left, top = max(rect[0], self.left), max(rect[1], self.top)
+        right, bottom = min(rect[2], self.left + self.width), min(rect[3], self.top + self.height)
+        values = []
+        for y in range(top, bottom):
+            row = memoryview(self.data)[(y - self.top) * self.stride:][:(right - self.left) * 4]
+            values.extend(p & 0xFFFFFF for p in row[(left - self.left) * 4:].cast("I"))
+        return values
+
+    def save_png(self, path):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        ppm = path.with_suffix(".ppm")
+        rows = bytearray()
+        for y in range(self.height):
+            row = self.data[y * self.stride:y * self.stride + self.width * 4]
+            for x in range(0, len(row), 4):
+                rows += bytes((row[x + 2], row[x + 1], row[x]))
+        ppm.write_bytes(b"P6 %d %d 255\n" % (self.width, self.height) + bytes(rows))
+        subprocess.run(["convert", str(ppm), str(path)], check=True, timeout=60, stdin=subprocess.DEVNULL)
+        ppm.unlink()
+        return path
 
     def cursor(self):
         """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
@@ -278,6 +347,63 @@ class DesignTest(unittest.TestCase):
                 S.run_wine(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(old, 0)), "/f"])
         # A font made with a fixed pixel height would not grow with the DPI.
         self.assertGreaterEqual(measured[144], measured[96] * 1.25, measured)
+
+
+class FirstFrameTest(unittest.TestCase):
+    """What the screen shows from the moment the window appears: every frame
+    grabbed then must show each control drawn, none black or missing."""
+
+    STARTS = 5
+    # Shown where no window draws; no part of Pelnor's window has this colour.
+    MARKER = 0xFF00FF
+    WATCH_S = 0.5
+
+    def watch_start(self, x):
+        """Starts Pelnor and grabs the middle of the screen, where the window
+        appears, as fast as it can until WATCH_S after it first shows there.
+        Gives the distinct frames that show any of it and the window's dump."""
+        width, height = x.screen_size()
+        region = (width // 4, height // 4, width // 2, height // 2)
+        frames = []
+        with S.app_folder(THREE_NAMES) as folder, S.start_pelnor(folder) as app:
+            deadline = time.monotonic() + 20
+            shown_at = None
+            while time.monotonic() < deadline and (shown_at is None or time.monotonic() < shown_at + self.WATCH_S):
+                frame = x.grab(*region)
+                # Every 97th pixel finds a window of any size in the region.
+                if any(p & 0xFFFFFF != self.MARKER for p in memoryview(frame.data).cast("I")[::97]):
+                    shown_at = shown_at or time.monotonic()
+                    # A frame like the one before shows nothing new.
+                    if not frames or frame.data != frames[-1].data:
+                        frames.append(frame)
+            self.assertTrue(frames, "the window never appeared")
+            hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+            dump = S.driver.dump(hwnd)
+            S.driver.close(hwnd)
+            self.assertEqual(app.wait(), 0)
+        return frames, dump
+
+    def test_every_control_is_drawn_in_the_first_frame(self):
+        with XDisplay() as x:
+            x.set_root_colour(self.MARKER)
+            try:
+                for start in range(self.STARTS):
+                    with self.subTest(start=start):
+                        frames, dump = self.watch_start(x)
+                        client = dump["client"]
+                        shot = S.work_dir / "screenshots" / ("first-frame-%d.png" % start)
+                        print("screenshot: %s (%d distinct frames)" % (frames[0].save_png(shot), len(frames)))
+                        for number, frame in enumerate(frames):
+                            for c in dump["children"]:
+                                r = c["rect"]
+                                rect = (client["left"] + r["left"], client["top"] + r["top"],
+                                        client["left"] + r["right"], client["top"] + r["bottom"])
+                                pixels = frame.pixels(rect)
+                                black = sum(1 for p in pixels if p == 0)
+                                self.assertNotIn(self.MARKER, pixels, "frame %d: control %d not drawn" % (number, c["id"]))
+                                self.assertLess(black, len(pixels) / 2, "frame %d: control %d drawn black" % (number, c["id"]))
+            finally:
+                x.set_root_colour(0)
 
 
 class LayoutTest(unittest.TestCase):
