@@ -72,6 +72,16 @@ def expected_places(dump):
     }
 
 
+def forget_component(name):
+    """Takes a registered fixture component out of the shared prefix again."""
+    classes = "HKCU\\Software\\Classes\\"
+    S.reg_delete(classes + harness.fixture_progid(name))
+    S.reg_delete(classes + "CLSID\\" + harness.fixture_clsid(name))
+    target = S.system_dir / name
+    if target.exists():
+        target.unlink()
+
+
 def places(dump):
     return {c["id"]: four(c["rect"]) for c in dump["children"]}
 
@@ -459,20 +469,22 @@ class KeyboardTest(unittest.TestCase):
             S.driver.close(w.hwnd)
             self.assertEqual(w.app.wait(), 0)
 
-    def test_enter_and_escape_click_nothing(self):
+    def test_escape_and_enter_in_the_list_press_nothing(self):
         # A real component, so that a registration run would leave traces.
-        name = harness.unique_name("enter")
+        name = harness.unique_name("keys")
         good = harness.fixture_path("good")
         watch = S.driver.watch([MESSAGE_BOX])
         with PelnorWindow({name: good, "OCX\\" + name: good}) as w:
-            for focused in (LIST1, COMMAND1, COMMAND2):
-                with self.subTest(focus=focused):
-                    answer = S.driver.keys(w.hwnd, "enter", "escape")
+            # From the list, Tab by Tab; each row: the keys, where the focus is.
+            rows = [(("escape",), LIST1), (("enter",), LIST1), (("tab", "escape"), COMMAND1),
+                    (("tab", "escape"), COMMAND2)]
+            for keys, focused in rows:
+                with self.subTest(keys=keys):
+                    answer = S.driver.keys(w.hwnd, *keys)
                     self.assertEqual(answer["focus"]["id"], focused)
                     self.assertTrue(w.app.running())
-                S.driver.keys(w.hwnd, "tab")
             time.sleep(1)  # an ending process would be gone by now
-            self.assertTrue(w.app.running(), "Enter or Esc ended the program")
+            self.assertTrue(w.app.running(), "a key ended the program")
             dump = w.dump()
             self.assertEqual(harness.list_entries(dump), [(name, True)])
             for button in (COMMAND1, COMMAND2):
@@ -483,6 +495,27 @@ class KeyboardTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
         self.assertFalse((S.system_dir / name).exists(), "a registration run copied the component")
+
+    def test_enter_and_space_press_the_focused_button(self):
+        good = harness.fixture_path("good")
+        # The keys from the list, and what they press.
+        rows = [(("tab", "enter"), COMMAND1), (("tab", "space"), COMMAND1),
+                (("tab", "tab", "enter"), COMMAND2), (("tab", "tab", "space"), COMMAND2)]
+        for keys, pressed in rows:
+            with self.subTest(keys=keys):
+                name = harness.unique_name("pressed")
+                self.addCleanup(forget_component, name)
+                with PelnorWindow({name: good, "OCX\\" + name: good}) as w:
+                    S.driver.keys(w.hwnd, *keys[:-1])
+                    self.assertEqual(w.dump()["focus"]["id"], pressed)
+                    S.driver.keys(w.hwnd, keys[-1])
+                    if pressed == COMMAND1:
+                        box = S.driver.msgbox(press="ok", title="Pelnor", timeout_ms=60000)
+                        self.assertEqual(box["icon"], "information", box["text"])
+                    status = w.app.wait(timeout=15)
+                self.assertEqual(status, 0)
+                self.assertEqual((S.system_dir / name).exists(), pressed == COMMAND1,
+                                 "Exit registered it" if pressed == COMMAND2 else "Register OCX did not register it")
 
 
 class EndingTest(unittest.TestCase):
