@@ -340,10 +340,13 @@ class Driver:
         """Posts WM_CLOSE to the window."""
         return self.run("close", "--hwnd", hwnd)
 
-    def resize(self, hwnd, width, height, timeout_ms=5000):
+    def resize(self, hwnd, width, height, timeout_ms=5000, at_least=False):
         """Sets the window's outer size in pixels, waits until it has taken it and
-        handled it, and returns the dump afterwards."""
-        return self.run("resize", "--hwnd", hwnd, "--width", width, "--height", height, "--timeout", timeout_ms)
+        handled it, and returns the dump afterwards. With at_least, the window
+        may keep a larger size of its own (its smallest)."""
+        extra = ["--at-least"] if at_least else []
+        return self.run("resize", "--hwnd", hwnd, "--width", width, "--height", height, "--timeout", timeout_ms,
+                        *extra)
 
     def set_attributes(self, path, hidden=False, system=False, readonly=False):
         """Adds file attributes to a file (a Unix path, or a Windows one as str

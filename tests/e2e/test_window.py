@@ -432,14 +432,11 @@ class LayoutTest(unittest.TestCase):
         with PelnorWindow(THREE_NAMES) as w:
             dpi = w.dump()["dpi"]
             for width, height in ((9000, 6000), (4000, 3000)):
-                dump = S.driver.resize(w.hwnd, to_pixels(width, dpi), to_pixels(height, dpi))
+                # 4000 is narrower than the window lets itself be made.
+                dump = S.driver.resize(w.hwnd, to_pixels(width, dpi), to_pixels(height, dpi), at_least=True)
                 self.assertLaidOut(dump, "%d x %d twips" % (width, height))
                 print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / ("window-%dx%d.png" % (width, height))))
 
-            # Below the smallest size laid out, the controls stay where they were.
-            laid_out = places(dump)
-            dump = S.driver.resize(w.hwnd, to_pixels(6000, dpi), to_pixels(1200, dpi))
-            self.assertEqual(places(dump), laid_out, "laid out below 1500 twips")
             S.driver.resize(w.hwnd, to_pixels(9000, dpi), to_pixels(6000, dpi))
 
             dump = S.driver.run("show", "--hwnd", w.hwnd, "--cmd", "maximize")
@@ -454,6 +451,39 @@ class LayoutTest(unittest.TestCase):
             self.assertEqual(dump["outer"]["width"], to_pixels(9000, dpi))
             self.assertLaidOut(dump, "restored")
 
+            S.driver.close(w.hwnd)
+            self.assertEqual(w.app.wait(), 0)
+
+
+    def test_small_sizes_keep_the_controls_apart_and_inside(self):
+        with PelnorWindow(THREE_NAMES) as w:
+            dpi = w.dump()["dpi"]
+            smallest = None
+            # Twips where the buttons would overlap, and where they would lie
+            # outside the window; then a few pixels.
+            for width, height in ((2500, 2000), (1500, 1200), (150, 150)):
+                what = "asked for %d x %d twips" % (width, height)
+                dump = S.driver.resize(w.hwnd, to_pixels(width, dpi), to_pixels(height, dpi), at_least=True)
+                print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / ("window-small-%dx%d.png" % (width, height))))
+                outer = (dump["outer"]["width"], dump["outer"]["height"])
+                self.assertGreater(outer, (to_pixels(width, dpi), to_pixels(height, dpi)), what)
+                smallest = smallest or outer
+                self.assertEqual(outer, smallest, "%s: not the same smallest size" % what)
+                self.assertLaidOut(dump, what)
+                inside = {"left": 0, "top": 0, "right": dump["client"]["width"], "bottom": dump["client"]["height"]}
+                shown = places(dump)
+                for control, rect in shown.items():
+                    self.assertTrue(rect["left"] >= inside["left"] and rect["top"] >= inside["top"] and
+                                    rect["right"] <= inside["right"] and rect["bottom"] <= inside["bottom"],
+                                    "%s: control %d at %s, outside %s" % (what, control, rect, inside))
+                    for other, other_rect in shown.items():
+                        if other > control:
+                            apart = (rect["right"] <= other_rect["left"] or other_rect["right"] <= rect["left"] or
+                                     rect["bottom"] <= other_rect["top"] or other_rect["bottom"] <= rect["top"])
+                            self.assertTrue(apart, "%s: controls %d and %d overlap" % (what, control, other))
+            # The list still shows whole rows, for a run to be followed.
+            list_height = harness.child(dump, LIST1)["rect"]["height"]
+            self.assertGreaterEqual(list_height, 4 * harness.child(dump, LIST1)["list"]["item_height"])
             S.driver.close(w.hwnd)
             self.assertEqual(w.app.wait(), 0)
 

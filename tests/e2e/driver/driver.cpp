@@ -37,8 +37,11 @@
 //                                         ctrl+ or alt+ (input method only)
 //   select <target> --id N --index I      LB_SETCURSEL on a list box child
 //   close <target>                        post WM_CLOSE
-//   resize <target> --width W --height H  set the outer size in pixels, wait
-//                                         for it, then print the dump
+//   resize <target> --width W --height H [--at-least]
+//                                         set the outer size in pixels, wait
+//                                         for it (or, with --at-least, for
+//                                         any size not below it), then print
+//                                         the dump
 //   watch --class C [--class C2...] --for MS [--until-file P] [--ready-file P]
 //                                         poll top-level windows of those
 //                                         classes for MS or until file P
@@ -172,7 +175,7 @@ class Args {
 public:
     Args(int argc, wchar_t** argv)
     {
-        static const std::set<std::wstring> flags = {L"any", L"hidden", L"system", L"readonly"};
+        static const std::set<std::wstring> flags = {L"any", L"hidden", L"system", L"readonly", L"at-least"};
         for (int i = 2; i < argc; ++i) {
             std::wstring a = argv[i];
             if (a.rfind(L"--", 0) != 0) {
@@ -896,12 +899,22 @@ int CmdResize(const Args& args)
     int w = static_cast<int>(args.Required(L"width")), h = static_cast<int>(args.Required(L"height"));
     // Asynchronous, so that a busy target cannot block the driver; then wait
     // until the new size has arrived and the target has handled its WM_SIZE.
+    // With --at-least, a window that keeps a larger smallest size may take
+    // that instead: any size that is not smaller, once it has changed (or
+    // needs no change).
+    const bool atLeast = args.Has(L"at-least");
+    RECT before = {};
+    GetWindowRect(hwnd, &before);
+    const bool unchanged = before.right - before.left >= w && before.bottom - before.top >= h;
     SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_ASYNCWINDOWPOS | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Deadline deadline(args.Number(L"timeout", 5000));
     for (;;) {
         RECT r = {};
         GetWindowRect(hwnd, &r);
-        if (r.right - r.left == w && r.bottom - r.top == h && Settle(hwnd)) break;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        const bool taken = atLeast ? width >= w && height >= h && (unchanged || !EqualRect(&r, &before))
+                                   : width == w && height == h;
+        if (taken && Settle(hwnd)) break;
         if (deadline.Passed()) return Fail(L"the window did not take the size", Dump(hwnd));
         Sleep(kPollMs);
     }
