@@ -79,6 +79,32 @@ class StartupSmokeTest(unittest.TestCase):
             S.driver.close(window["hwnd"])
             self.assertEqual(first.wait(), 0)
 
+    def test_second_copy_brings_the_first_forward(self):
+        with S.app_folder({"a.ocx": b"a"}) as folder, S.start_pelnor(folder) as first:
+            hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+            # Out of the user's sight: minimised, and another program in front.
+            self.assertTrue(S.driver.run("show", "--hwnd", hwnd, "--cmd", "minimize")["minimized"])
+            other = S.popen_wine(["notepad"], S.work_dir / "notepad.log")
+            try:
+                notepad = S.driver.wait_window(cls="Notepad")["hwnd"]
+                self.assertEqual(S.driver.dump(hwnd)["focus"]["foreground"], notepad)
+                watch = S.driver.watch([MESSAGE_BOX])
+                with S.start_pelnor(folder) as second:
+                    self.assertEqual(second.wait(timeout=15), 1)
+                seen = watch.stop()
+            finally:
+                other.kill()
+                other.wait()
+            self.assertEqual(seen[MESSAGE_BOX]["max_visible"], 0)
+
+            dump = S.driver.dump(hwnd)
+            self.assertFalse(dump["minimized"], "the running copy stayed minimised")
+            self.assertEqual(dump["focus"]["foreground"], hwnd, "the running copy is not in front")
+            self.assertEqual(dump["focus"]["id"], LIST1)
+            print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / "second-copy-raised-first.png"))
+            S.driver.close(hwnd)
+            self.assertEqual(first.wait(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

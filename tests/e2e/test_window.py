@@ -82,6 +82,21 @@ def forget_component(name):
         target.unlink()
 
 
+def assert_apart_and_inside(test, dump, what):
+    """No two controls overlap, and each lies inside the client area."""
+    inside = {"left": 0, "top": 0, "right": dump["client"]["width"], "bottom": dump["client"]["height"]}
+    shown = places(dump)
+    for control, rect in shown.items():
+        test.assertTrue(rect["left"] >= inside["left"] and rect["top"] >= inside["top"] and
+                        rect["right"] <= inside["right"] and rect["bottom"] <= inside["bottom"],
+                        "%s: control %d at %s, outside %s" % (what, control, rect, inside))
+        for other, other_rect in shown.items():
+            if other > control:
+                apart = (rect["right"] <= other_rect["left"] or other_rect["right"] <= rect["left"] or
+                         rect["bottom"] <= other_rect["top"] or other_rect["bottom"] <= rect["top"])
+                test.assertTrue(apart, "%s: controls %d and %d overlap" % (what, control, other))
+
+
 def places(dump):
     return {c["id"]: four(c["rect"]) for c in dump["children"]}
 
@@ -334,9 +349,9 @@ class DesignTest(unittest.TestCase):
         key = r"HKCU\Control Panel\Desktop"
         before = S.reg_query(key)
         old = before.values.get("LogPixels") if before else None
-        measured = {}
+        measured, rows = {}, {}
         try:
-            for dpi in (96, 144):
+            for dpi in (96, 120, 144):
                 S.run_wine(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"])
                 with self.subTest(dpi=dpi), PelnorWindow(THREE_NAMES) as w:
                     dump = w.dump()
@@ -347,7 +362,11 @@ class DesignTest(unittest.TestCase):
                     blue = S.driver.run("colors", "--hwnd", w.hwnd, "--id", LBL_HOMEPAGE, "--rgb", PURE_BLUE)
                     inked = [y for y, r in enumerate(blue["rows"]) if r["count"]]
                     measured[dpi] = inked[-1] - inked[0] + 1
+                    rows[dpi] = harness.child(dump, LIST1)["list"]["item_height"]
                     print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / ("window-%d-dpi.png" % dpi)))
+                    # The smallest size, in twips too, keeps them apart.
+                    small = S.driver.resize(w.hwnd, 100, 100, at_least=True)
+                    assert_apart_and_inside(self, small, "smallest at %d DPI" % dpi)
                     S.driver.close(w.hwnd)
                     self.assertEqual(w.app.wait(), 0)
         finally:
@@ -356,7 +375,11 @@ class DesignTest(unittest.TestCase):
             else:
                 S.run_wine(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(old, 0)), "/f"])
         # A font made with a fixed pixel height would not grow with the DPI.
+        # (At 120 DPI the link's letters are smoothed, so few pixels are pure
+        # blue; the list's rows show its growth there.)
         self.assertGreaterEqual(measured[144], measured[96] * 1.25, measured)
+        self.assertLess(rows[96], rows[120], rows)
+        self.assertLess(rows[120], rows[144], rows)
 
 
 class FirstFrameTest(unittest.TestCase):
@@ -470,17 +493,7 @@ class LayoutTest(unittest.TestCase):
                 smallest = smallest or outer
                 self.assertEqual(outer, smallest, "%s: not the same smallest size" % what)
                 self.assertLaidOut(dump, what)
-                inside = {"left": 0, "top": 0, "right": dump["client"]["width"], "bottom": dump["client"]["height"]}
-                shown = places(dump)
-                for control, rect in shown.items():
-                    self.assertTrue(rect["left"] >= inside["left"] and rect["top"] >= inside["top"] and
-                                    rect["right"] <= inside["right"] and rect["bottom"] <= inside["bottom"],
-                                    "%s: control %d at %s, outside %s" % (what, control, rect, inside))
-                    for other, other_rect in shown.items():
-                        if other > control:
-                            apart = (rect["right"] <= other_rect["left"] or other_rect["right"] <= rect["left"] or
-                                     rect["bottom"] <= other_rect["top"] or other_rect["bottom"] <= rect["top"])
-                            self.assertTrue(apart, "%s: controls %d and %d overlap" % (what, control, other))
+                assert_apart_and_inside(self, dump, what)
             # The list still shows whole rows, for a run to be followed.
             list_height = harness.child(dump, LIST1)["rect"]["height"]
             self.assertGreaterEqual(list_height, 4 * harness.child(dump, LIST1)["list"]["item_height"])
