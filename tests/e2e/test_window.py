@@ -24,6 +24,7 @@ BS_TYPEMASK, BS_PUSHBUTTON = 0x0F, 0x00
 WS_TABSTOP = 0x00010000
 SS_TYPEMASK, SS_LEFT, SS_ICON, SS_NOTIFY = 0x1F, 0x00, 0x03, 0x100
 PURE_BLUE, WHITE, BLACK = "0000ff", "ffffff", "000000"
+DONE_MARK = "\t Done"
 HAND_CURSOR = harness.REPO / "src" / "ui" / "resources" / "HandPointer.cur"
 
 
@@ -188,6 +189,19 @@ class XDisplay:
             self.x11.XFree(image)
 
 
+    def cursor(self):
+        """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
+        image = self.xfixes.XFixesGetCursorImage(self.dpy)
+        if not image:
+            raise harness.HarnessError("XFixesGetCursorImage failed")
+        try:
+            c = image.contents
+            pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+            return c.width, c.height, c.xhot, c.yhot, pixels
+        finally:
+            self.x11.XFree(image)
+
+
 class Frame:
     """One grab of the screen, kept as the X server gave it."""
 
@@ -216,18 +230,6 @@ class Frame:
         subprocess.run(["convert", str(ppm), str(path)], check=True, timeout=60, stdin=subprocess.DEVNULL)
         ppm.unlink()
         return path
-
-    def cursor(self):
-        """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
-        image = self.xfixes.XFixesGetCursorImage(self.dpy)
-        if not image:
-            raise harness.HarnessError("XFixesGetCursorImage failed")
-        try:
-            c = image.contents
-            pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
-            return c.width, c.height, c.xhot, c.yhot, pixels
-        finally:
-            self.x11.XFree(image)
 
 
 def cursor_file_image(path):
@@ -610,6 +612,94 @@ class PointerTest(unittest.TestCase):
             self.assertEqual(shown[COMMAND2], [arrow])
             S.driver.close(w.hwnd)
             self.assertEqual(w.app.wait(), 0)
+
+
+def cursor_png(image, path):
+    """A cursor image from XDisplay.cursor() as a PNG on white, to look at."""
+    width, height, _, _, pixels = image
+    ppm = path.with_suffix(".ppm")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    rows = bytearray()
+    for p in pixels:
+        alpha = p >> 24
+        for shift in (16, 8, 0):
+            rows.append(((p >> shift & 0xFF) * alpha + 255 * (255 - alpha)) // 255)
+    ppm.write_bytes(b"P6 %d %d 255\n" % (width, height) + bytes(rows))
+    subprocess.run(["convert", str(ppm), "-scale", "400%", str(path)], check=True, timeout=60, stdin=subprocess.DEVNULL)
+    ppm.unlink()
+    return path
+
+
+def forget_components(names):
+    """forget_component for many at once: the keys go in one regedit run."""
+    lines = ["REGEDIT4", ""]
+    for name in names:
+        lines.append("[-HKEY_CURRENT_USER\\Software\\Classes\\%s]" % harness.fixture_progid(name))
+        lines.append("[-HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\%s]" % harness.fixture_clsid(name))
+        target = S.system_dir / name
+        if target.exists():
+            target.unlink()
+    script = S.work_dir / "forget-components.reg"
+    script.write_text("\r\n".join(lines) + "\r\n")
+    S.run_wine(["regedit", "/s", harness.windows_path(script)])
+
+
+class RunShownTest(unittest.TestCase):
+    """What the window shows while a long run works: the list follows it and
+    the pointer says that it is busy."""
+
+    COMPONENTS = 150
+
+    def test_the_list_follows_the_run_under_the_wait_pointer(self):
+        names = sorted((harness.unique_name("follow%03d" % i) for i in range(self.COMPONENTS)), key=str.lower)
+        self.addCleanup(forget_components, names)
+        good = harness.fixture_path("good")
+        files = {n: good for n in names}
+        files.update({"OCX\\" + n: good for n in names})
+        with PelnorWindow(files) as w, XDisplay() as x:
+            S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
+            arrow = x.cursor()
+            S.driver.click(w.hwnd, COMMAND1)
+            pointers, samples = [], 0
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                pointer = x.cursor()
+                view = S.driver.run("list-view", "--hwnd", w.hwnd, "--id", LIST1)
+                last = view["last_shown"]
+                if last["index"] == self.COMPONENTS - 1 and last["text"].endswith(DONE_MARK):
+                    break  # the last entry is marked: the run is at its end
+                pointers.append(pointer)
+                # The entry in hand is marked only once the run has moved on
+                # to the next, which it then shows, and marks come in the
+                # order of the entries. So a view that stayed put while it was
+                # read, whose last entry is marked, short of the list's last,
+                # lags behind the run.
+                if view["top_index"] == view["top_index_after"] and last["index"] < self.COMPONENTS - 1:
+                    samples += 1
+                    self.assertFalse(last["text"].endswith(DONE_MARK),
+                                     "the list shows entries %d to %d, all marked, while the run goes on"
+                                     % (view["top_index"], last["index"]))
+                    if samples == 1:
+                        print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / "run-followed.png"))
+            print("%d looks at the run, %d of a view that stayed put" % (len(pointers), samples))
+            self.assertGreaterEqual(samples, 1, "no look at the run could tell")
+            box = S.driver.msgbox(press="none", title="Pelnor", timeout_ms=60000)
+            self.assertEqual(box["icon"], "information", box["text"])
+
+            dump = w.dump()
+            entries = harness.child(dump, LIST1)["list"]["entries"]
+            self.assertEqual([e["text"] for e in entries], [n + DONE_MARK for n in names])
+            view = S.driver.run("list-view", "--hwnd", w.hwnd, "--id", LIST1)
+            self.assertEqual(view["last_shown"]["index"], self.COMPONENTS - 1, "the last entry is out of sight at the end")
+            print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / "run-end-last-entry.png"))
+
+            self.assertNotEqual(pointers[0], arrow, "the arrow during the run")
+            self.assertEqual(pointers, [pointers[0]] * len(pointers), "the pointer changed during the run")
+            print("pointer: %s" % cursor_png(pointers[0], S.work_dir / "screenshots" / "run-pointer.png"))
+            # The outcome is shown with the normal pointers.
+            self.assertNotEqual(x.cursor(), pointers[0], "the wait pointer over the closing message")
+            S.driver.msgbox(press="ok", title="Pelnor")
+            self.assertEqual(w.app.wait(timeout=15), 0)
 
 
 if __name__ == "__main__":

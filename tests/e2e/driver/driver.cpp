@@ -60,6 +60,9 @@
 //                                         (its client coordinates, default its
 //                                         centre) and give the cursor handle
 //                                         that the target's thread then shows
+//   list-view <target> --id N            a list box's count, top index (read
+//                                         before and after) and the last
+//                                         entry in full view (index, text)
 //   show <target> --cmd minimize|maximize|restore
 //                                         change the show state, wait for it,
 //                                         then print the dump
@@ -1086,6 +1089,38 @@ int CmdMouseMove(const Args& args)
                 true);
 }
 
+int CmdListView(const Args& args)
+{
+    HWND hwnd = Target(args);
+    HWND list = ChildById(hwnd, args.Required(L"id"));
+    DWORD_PTR count = 0, top = 0, height = 0;
+    if (!Send(list, LB_GETCOUNT, 0, 0, &count) || !Send(list, LB_GETTOPINDEX, 0, 0, &top) ||
+        !Send(list, LB_GETITEMHEIGHT, 0, 0, &height) || static_cast<LONG_PTR>(height) <= 0)
+        return Fail(L"the list did not answer");
+    RECT client = {};
+    GetClientRect(list, &client);
+    // Only the last entry in full view, so that a busy list is asked little.
+    LONG rows = client.bottom / static_cast<LONG>(height);
+    DWORD_PTR last = std::min<DWORD_PTR>(top + static_cast<DWORD_PTR>(std::max<LONG>(rows, 1)), count) - 1;
+    DWORD_PTR length = 0, copied = 0;
+    std::wstring text;
+    if (count > 0 && Send(list, LB_GETTEXTLEN, last, 0, &length) && static_cast<LONG_PTR>(length) >= 0) {
+        std::vector<wchar_t> buf(length + 2, L'\0');
+        if (Send(list, LB_GETTEXT, last, reinterpret_cast<LPARAM>(buf.data()), &copied) &&
+            static_cast<LONG_PTR>(copied) >= 0)
+            text.assign(buf.data(), copied);
+    }
+    // Read again: a list that scrolled meanwhile showed other entries too.
+    DWORD_PTR topAfter = top;
+    Send(list, LB_GETTOPINDEX, 0, 0, &topAfter);
+    return Emit(JsonObject()
+                    .Int("count", static_cast<LONG_PTR>(count))
+                    .Int("top_index", static_cast<LONG_PTR>(top))
+                    .Int("top_index_after", static_cast<LONG_PTR>(topAfter))
+                    .Raw("last_shown", JsonObject().Int("index", static_cast<long long>(last)).Text("text", text).Str()),
+                true);
+}
+
 int CmdShow(const Args& args)
 {
     HWND hwnd = Target(args);
@@ -1185,6 +1220,7 @@ const Command kCommands[] = {
     {L"attrib", CmdAttrib},   {L"find", CmdFind},           {L"run", CmdRun},
     // Window tests
     {L"mouse-move", CmdMouseMove}, {L"show", CmdShow},      {L"colors", CmdColors},
+    {L"list-view", CmdListView},
 };
 
 }  // namespace
