@@ -10,6 +10,8 @@ namespace {
 class FakeSubject {
 public:
     FakeSubject() {
+        // As low as the real one's list here.
+        fake_.visibleRows = 3;
         // "exit N" ends with N; anything else runs on.
         fake_.programExitCode = [](const Text& commandLine) -> std::optional<std::uint32_t> {
             const Text prefix = u"exit ";
@@ -50,6 +52,7 @@ public:
 
     void SelectEntry(std::int16_t index) { fake_.selectedEntry = index; }
     std::optional<std::int16_t> SelectedEntry() { return fake_.selectedEntry; }
+    std::pair<int, int> View() { return {fake_.topIndex, fake_.visibleRows}; }
 
 private:
     testing::FakePlatform fake_;

@@ -13,6 +13,7 @@
 //   Text ProgramRunning();                 // runs for a few seconds, then ends
 //   void SelectEntry(std::int16_t index);
 //   std::optional<std::int16_t> SelectedEntry();
+//   std::pair<int, int> View();            // List1's top index, whole rows shown
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -137,6 +138,26 @@ TYPED_TEST_P(PlatformContract, ListRefusesIndexesItDoesNotHold) {
         EXPECT_THROW(platform.SetEntryText(index, u"x"), PlatformError);
     }
     EXPECT_EQ(this->EntryTexts(), std::vector<Text>{u"a.ocx"});
+}
+
+TYPED_TEST_P(PlatformContract, ScrollingBringsAnEntryIntoViewOnlyWhenItMust) {
+    Platform& platform = this->platform();
+    for (char16_t c = u'a'; c <= u't'; ++c) platform.AddEntry(Text(1, c) + u".ocx");
+    const int rows = this->subject_.View().second;
+    ASSERT_GE(rows, 1);
+    ASSERT_LT(rows, 10) << "the list shows too much for the test";
+
+    platform.ScrollEntryIntoView(15, 15);
+    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "not the last row";
+    platform.ScrollEntryIntoView(15 - rows + 1, 15 - rows + 1);
+    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "moved for an entry in view";
+    platform.ScrollEntryIntoView(0, 15);
+    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "hid the entry to keep";
+    platform.ScrollEntryIntoView(2, 2);
+    EXPECT_EQ(this->subject_.View().first, 2) << "not the top row";
+    EXPECT_THROW(platform.ScrollEntryIntoView(20, 20), PlatformError);
+    EXPECT_THROW(platform.ScrollEntryIntoView(-1, -1), PlatformError);
+    EXPECT_EQ(this->subject_.View().first, 2);
 }
 
 // --- Listing ------------------------------------------------------------------
@@ -333,6 +354,7 @@ TYPED_TEST_P(PlatformContract, WaitReportsWhicheverProgramEndsFirst) {
 
 REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, SetEntryTextKeepsPlaceTickAndSelection,
                             TicksBelongToTheirEntry, ListRefusesIndexesItDoesNotHold,
+                            ScrollingBringsAnEntryIntoViewOnlyWhenItMust,
                             ListingTakesOnlyOrdinaryFilesByTheirLongName, ListingStartedAgainSeesWhatChanged,
                             MaskAdmitsHiddenAndSystemFilesButNoFolder, NamesCompareAsTheFileSystemIgnoresLetterCase,
                             CopyMakesTheWholeFileUnderTheNewName, CopyNeverOverwritesAndLeavesNothingOnFailure,

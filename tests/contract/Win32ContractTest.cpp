@@ -61,6 +61,8 @@ public:
     win32::EntryList& List1() override { return list_; }
     const win32::ScreenScale& Scale() const noexcept override { return scale_; }
     bool PumpMessages(bool dropInput) override { return pelnor::PumpMessages(*this, dropInput); }
+    // The contract window has no pointer of its own to show.
+    void ShowWaitPointer(bool) override {}
 
     HWND ListHandle() const { return list_.Handle(); }
     // Ends the fill, as showing the window does; once only.
@@ -259,6 +261,14 @@ public:
     }
     ContractWindow& Window() { return window_; }
 
+    std::pair<int, int> View() {
+        HWND list = window_.ListHandle();
+        RECT client{};
+        ::GetClientRect(list, &client);
+        const auto height = static_cast<int>(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+        return {static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)),
+                height > 0 ? static_cast<int>(client.bottom) / height : 0};
+    }
     std::optional<std::int16_t> SelectedEntry() {
         const LRESULT selected = ::SendMessageW(window_.ListHandle(), LB_GETCURSEL, 0, 0);
         if (selected == LB_ERR) return std::nullopt;

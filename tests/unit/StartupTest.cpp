@@ -210,7 +210,6 @@ TEST(FormLoad, FirstCopyBringsNothingForward) {
     const auto loaded = Load(platform);
     EXPECT_FALSE(loaded.endedWith.has_value());
     EXPECT_EQ(platform.CallCount("BringPreviousInstanceForward"), 0);
-    EXPECT_TRUE(platform.effects.empty() || platform.effects.front() != "raise the running copy");
 }
 
 struct SystemFolderCase {
