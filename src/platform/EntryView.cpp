@@ -13,8 +13,11 @@ int TopIndexShowing(int index, int top, int rows) {
 }
 
 int TopIndexShowing(int index, int keep, int top, int rows) {
-    const int wanted = TopIndexShowing(index, top, rows);
-    return keep >= wanted && keep < wanted + std::max(rows, 1) ? wanted : top;
+    rows = std::max(rows, 1);
+    if (index >= top && index < top + rows) return top;
+    // The largest top that shows both, when they lie within one view.
+    if (std::max(index, keep) - std::min(index, keep) < rows) return std::min(index, keep);
+    return TopIndexShowing(std::max(index, keep), top, rows);
 }
 
 }  // namespace pelnor

@@ -8,7 +8,9 @@ namespace pelnor {
 // as it can.
 int TopIndexShowing(int index, int top, int rows);
 
-// The same, unless the entry at `keep` would then be out of view: `top` then.
+// The same, keeping the entry at `keep` in view as well where both fit, with
+// the view then as far down as they allow, so that it moves again as late as
+// it can. Where they do not both fit, the later of the two is shown.
 int TopIndexShowing(int index, int keep, int top, int rows);
 
 }  // namespace pelnor

@@ -144,9 +144,10 @@ public:
     virtual bool IsEntryTicked(std::int16_t index) = 0;
     virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
     virtual std::int16_t GetTickedCount() = 0;
-    // Scrolls List1 so that the entry at `index` is in full view, unless
-    // that would take the one at `keep` (which may be the same) out of it. A
-    // view that shows it already stays as it is.
+    // Scrolls List1 so that the entry at `index` is in full view, and the one
+    // at `keep` (which may be the same) too where both fit, the view then as
+    // far down as they allow; where they do not, the later of the two is
+    // shown. A view that shows `index` already stays as it is.
     virtual void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) = 0;
     // The wait pointer over the window while shown; the normal pointers
     // otherwise.

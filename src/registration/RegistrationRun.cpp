@@ -163,9 +163,16 @@ void Run::Fail(Outcome& outcome, Text reason) {
 }
 
 void Run::Show(const Outcome& outcome) {
-    // A mark that comes in while a later entry is in hand does not take that
-    // one out of sight.
-    const std::int16_t keep = inHand_.value_or(outcome.position);
+    // The entry in hand is shown with the oldest that still waits for its
+    // mark, and a mark with the entry in hand: neither takes the other out
+    // of sight, and the view moves only every few entries, each move being
+    // a repaint of the list.
+    std::int16_t keep = outcome.position;
+    if (inHand_ == outcome.position && !running_.empty()) {
+        keep = outcomes_[running_.front().outcome].position;
+    } else if (inHand_) {
+        keep = *inHand_;
+    }
     Try([&] { platform_.ScrollEntryIntoView(outcome.position, keep); });
 }
 

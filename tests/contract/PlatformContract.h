@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,20 +143,36 @@ TYPED_TEST_P(PlatformContract, ListRefusesIndexesItDoesNotHold) {
 
 TYPED_TEST_P(PlatformContract, ScrollingBringsAnEntryIntoViewOnlyWhenItMust) {
     Platform& platform = this->platform();
-    for (char16_t c = u'a'; c <= u't'; ++c) platform.AddEntry(Text(1, c) + u".ocx");
+    constexpr std::int16_t kEntries = 40;
+    for (std::int16_t i = 0; i < kEntries; ++i) {
+        char name[16];
+        const int length = std::snprintf(name, sizeof name, "e%d.ocx", 10 + i);
+        platform.AddEntry(Text(name, name + length));
+    }
     const int rows = this->subject_.View().second;
     ASSERT_GE(rows, 1);
     ASSERT_LT(rows, 10) << "the list shows too much for the test";
 
-    platform.ScrollEntryIntoView(15, 15);
-    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "not the last row";
-    platform.ScrollEntryIntoView(15 - rows + 1, 15 - rows + 1);
-    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "moved for an entry in view";
-    platform.ScrollEntryIntoView(0, 15);
-    EXPECT_EQ(this->subject_.View().first, 15 - rows + 1) << "hid the entry to keep";
-    platform.ScrollEntryIntoView(2, 2);
-    EXPECT_EQ(this->subject_.View().first, 2) << "not the top row";
-    EXPECT_THROW(platform.ScrollEntryIntoView(20, 20), PlatformError);
+    ASSERT_GE(rows, 2) << "the list shows too little for the test";
+    // Each row: the entry, the one to keep, the top afterwards.
+    const struct {
+        std::int16_t index, keep;
+        int top;
+        const char* what;
+    } steps[] = {
+        {15, 15, 15, "alone, as far down as it can: at the top row"},
+        {16, 14, 15, "in view already: no move"},
+        {static_cast<std::int16_t>(15 + rows), static_cast<std::int16_t>(15 + rows - 1), 15 + rows - 1,
+         "with the one to keep, as far down as both allow"},
+        {0, static_cast<std::int16_t>(15 + rows - 1), 15 + rows - 1, "too far from the later one to keep: no move"},
+        {static_cast<std::int16_t>(15 + 2 * rows), 0, 15 + rows + 1, "too far from the earlier one: it alone, at the last row"},
+        {2, 3, 2, "upwards with the one to keep"},
+    };
+    for (const auto& step : steps) {
+        platform.ScrollEntryIntoView(step.index, step.keep);
+        EXPECT_EQ(this->subject_.View().first, step.top) << step.what;
+    }
+    EXPECT_THROW(platform.ScrollEntryIntoView(kEntries, kEntries), PlatformError);
     EXPECT_THROW(platform.ScrollEntryIntoView(-1, -1), PlatformError);
     EXPECT_EQ(this->subject_.View().first, 2);
 }

@@ -45,11 +45,13 @@ struct KeepCase {
 };
 
 const KeepCase kKeepCases[] = {
-    {"keeping the entry itself is the plain case", 15, 15, 0, 10, 6},
+    {"alone, it goes as far down as it can: to the top row", 15, 15, 0, 10, 15},
+    {"alone and in view: no move", 15, 15, 10, 10, 10},
     {"an entry above, with the kept one still in sight after", 8, 14, 10, 10, 8},
     {"an entry above, too far from the kept one: no move", 8, 20, 11, 10, 11},
     {"an entry in sight moves nothing", 12, 20, 11, 10, 11},
-    {"an entry below that brings the kept one along", 22, 17, 10, 10, 13},
+    {"an entry below that brings the kept one along, to the top row", 22, 17, 10, 10, 17},
+    {"an entry below too far from the kept one: it alone, at the last row", 30, 17, 10, 10, 21},
     {"a one-row list keeps its entry", 0, 4, 4, 1, 4},
 };
 

@@ -540,21 +540,23 @@ struct FollowCase {
     friend void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.what; }
 };
 
-std::vector<int> Range(int first, int last) {
+std::vector<int> Steps(int first, int last, int step) {
     std::vector<int> values;
-    for (int v = first; v <= last; ++v) values.push_back(v);
+    for (int v = first; v <= last; v += step) values.push_back(v);
     return values;
 }
 
-// Marks come up to four entries behind the entry in hand, which the view
-// shows at its bottom row; so with five rows or more they are in sight.
+// Marks come up to four entries behind the entry in hand. When the entry in
+// hand leaves the view, the view moves down to the oldest entry still waiting
+// for its mark: so with five rows or more the marks are in sight, and the
+// view moves only every few entries.
 const FollowCase kFollowCases[] = {
     {"a list that shows every entry never moves", 8, 10, {}, {}, {}},
-    {"150 entries, 13 rows: one row at a time, to the last", 150, 13, {}, Range(1, 137), {}},
+    {"150 entries, 13 rows: a move every nine entries, to the last", 150, 13, {}, Steps(9, 144, 9), {}},
     {"unticked entries at the end: the last ticked one stays in view", 30, 10, {25, 26, 27, 28, 29},
-     Range(1, 15), {}},
+     {6, 12, 18}, {}},
     {"a run of unticked entries is jumped over, and the marks left behind stay there", 30, 10,
-     {12, 13, 14, 15, 16, 17, 18, 19}, {1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {8, 9, 10, 11}},
+     {12, 13, 14, 15, 16, 17, 18, 19}, {6, 11, 12, 13, 14, 20}, {8, 9, 10, 11}},
     {"a one-row list shows the entry in hand, then the last marks", 6, 1, {}, {1, 2, 3, 4, 5, 2, 3, 4, 5},
      {0, 1}},
 };
