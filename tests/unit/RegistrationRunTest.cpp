@@ -567,8 +567,12 @@ TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
     const FollowCase& c = GetParam();
     FakePlatform platform;
     std::vector<Text> names;
-    for (int i = 0; i < c.entries; ++i) names.push_back(u"c" + Text(1, static_cast<char16_t>(u'A' + i / 26)) +
-                                                         Text(1, static_cast<char16_t>(u'a' + i % 26)) + u".ocx");
+    for (int i = 0; i < c.entries; ++i) {
+        Text name = u"cAa.ocx";  // in list order: cAa, cAb, ... cBa, ...
+        name[1] = static_cast<char16_t>(u'A' + i / 26);
+        name[2] = static_cast<char16_t>(u'a' + i % 26);
+        names.push_back(name);
+    }
     Prepare(platform, names);
     for (const int i : c.unticked) platform.list[static_cast<std::size_t>(i)].ticked = false;
     platform.visibleRows = c.visibleRows;
