@@ -41,20 +41,24 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
     EXPECT_EQ(Click(platform), 0);
 
     EXPECT_THAT(platform.calls,
-                ElementsAre("ProcessPendingMessages", "GetTickedCount", "GetLogicalProcessorCount",
-                            // a.ocx: presence, check, copy, launch
-                            "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
-                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "GetEntryText",
-                            "StartProgram",
+                ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer",
+                            // a.ocx: in sight, presence, check, copy, launch
+                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
+                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
+                            "CopyFileTo", "GetEntryText", "StartProgram",
                             // b.ocx: unticked, nothing else
                             "GetEntryCount", "IsEntryTicked",
-                            // c.ocx, once a look has found a.ocx's server ended and marked it
-                            "GetEntryCount", "IsEntryTicked", "GetEntryText", "FirstMatchingFile", "GetEntryText",
-                            "ReadFileBytes", "GetEntryText", "GetEntryText", "CopyFileTo", "WaitForFirstProgram",
-                            "GetEntryText", "SetEntryText", "GetEntryText", "StartProgram",
+                            // c.ocx, once a look has found a.ocx's server ended and marked it, in sight
+                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
+                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
+                            "CopyFileTo", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
+                            "SetEntryText", "GetEntryText", "StartProgram",
                             // end of the list, then the last outcome and its mark
-                            "GetEntryCount", "WaitForFirstProgram", "GetEntryText", "SetEntryText",
-                            "GetApplicationTitle", "ShowMessageBox", "UnloadWindow", "EndProgram"));
+                            "GetEntryCount", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
+                            "SetEntryText",
+                            // the normal pointer for the outcome
+                            "ShowWaitPointer", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",
+                            "EndProgram"));
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx", u"c.ocx\t Done"));
     EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
     ASSERT_EQ(platform.startedPrograms.size(), 2u);
@@ -546,19 +550,20 @@ std::vector<int> Steps(int first, int last, int step) {
     return values;
 }
 
-// Marks come up to four entries behind the entry in hand. When the entry in
-// hand leaves the view, the view moves down to the oldest entry still waiting
-// for its mark: so with five rows or more the marks are in sight, and the
-// view moves only every few entries.
+// A mark comes once a look finds its server ended, at the latest four
+// entries after its own (here the servers end at once, so the next look finds
+// it). When the entry in hand leaves the view, the view moves down to the
+// oldest entry still waiting for its mark: so the marks are in sight, and
+// the view moves only every few entries.
 const FollowCase kFollowCases[] = {
     {"a list that shows every entry never moves", 8, 10, {}, {}, {}},
-    {"150 entries, 13 rows: a move every nine entries, to the last", 150, 13, {}, Steps(9, 144, 9), {}},
+    {"150 entries, 13 rows: a move every thirteen entries, to the last", 150, 13, {}, Steps(12, 144, 12), {}},
     {"unticked entries at the end: the last ticked one stays in view", 30, 10, {25, 26, 27, 28, 29},
-     {6, 12, 18}, {}},
-    {"a run of unticked entries is jumped over, and the marks left behind stay there", 30, 10,
-     {12, 13, 14, 15, 16, 17, 18, 19}, {6, 11, 12, 13, 14, 20}, {8, 9, 10, 11}},
-    {"a one-row list shows the entry in hand, then the last marks", 6, 1, {}, {1, 2, 3, 4, 5, 2, 3, 4, 5},
-     {0, 1}},
+     {9, 18}, {}},
+    {"a run of unticked entries is jumped over", 30, 10,
+     {12, 13, 14, 15, 16, 17, 18, 19}, {9, 11, 20}, {}},
+    {"a one-row list shows the entry in hand, whose mark comes with the next one", 6, 1, {}, {1, 2, 3, 4, 5},
+     {0, 1, 2, 3, 4}},
 };
 
 class ListFollowsTheRun : public ::testing::TestWithParam<FollowCase> {};
@@ -619,7 +624,7 @@ TEST(RegistrationRun, WaitPointerWhileTheEntriesAreHandledOnly) {
             pointerAt[operation].insert(platform.waitPointerShown);
         };
         Click(platform);
-        for (const char* working : {"FirstMatchingFile", "CopyFileTo", "StartProgram", "WaitForProgram",
+        for (const char* working : {"FirstMatchingFile", "CopyFileTo", "StartProgram", "WaitForFirstProgram",
                                     "SetEntryText", "ScrollEntryIntoView"}) {
             EXPECT_EQ(pointerAt[working], std::set<bool>{true}) << working;
         }
