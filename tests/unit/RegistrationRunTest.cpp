@@ -41,7 +41,7 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
     EXPECT_EQ(Click(platform), 0);
 
     EXPECT_THAT(platform.calls,
-                ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer",
+                ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer", "GetLogicalProcessorCount",
                             // a.ocx: in sight, presence, check, copy, launch
                             "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
                             "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
