@@ -261,7 +261,10 @@ public:
     }
     ContractWindow& Window() { return window_; }
 
+    // Only a list that holds its entries has a view: a list being filled has
+    // its fill ended first.
     std::pair<int, int> View() {
+        window_.TakeInput();
         HWND list = window_.ListHandle();
         RECT client{};
         ::GetClientRect(list, &client);
