@@ -76,6 +76,8 @@ REGSVR32_WIN = SYSTEM_DIR_WIN + "\\regsvr32.exe"
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 BOOT_TIMEOUT = 240
+# The desktop holder's own bound, far beyond any run of the tests.
+DESKTOP_HOLD_MS = 6 * 3600 * 1000
 CASES_DIR_NAME = "pelnor-e2e"
 
 
@@ -522,12 +524,14 @@ class Session:
     what this session started: its Xvfb by PID, and the prefix's wineserver
     (with ``wineserver -k``) when this session started that server."""
 
-    def __init__(self, display, prefix, xvfb=None, owns_wineserver=False):
+    def __init__(self, display, prefix, xvfb=None, owns_wineserver=False, desktop_holder=None):
         self.display = display
         self.prefix = Path(prefix)
         # (pid, start time): the start time tells our Xvfb from a later process with its PID.
         self.xvfb = tuple(xvfb) if xvfb else None
         self.owns_wineserver = owns_wineserver
+        # (pid, start time) of the driver that keeps Wine's desktop up, as for Xvfb.
+        self.desktop_holder = tuple(desktop_holder) if desktop_holder else None
         self.work_dir = _work_dir()
         self.driver = Driver(self)
 
@@ -628,7 +632,49 @@ class Session:
         # A run killed inside system_folder_read_only() cannot have undone it.
         if session.system_dir.is_dir():
             _chattr("-i", session.system_dir)
+        try:
+            session.hold_desktop()
+        except BaseException:
+            session.stop()
+            raise
         return session
+
+    def hold_desktop(self):
+        """Starts a driver that stays a user of Wine's desktop until stop().
+        Wine ends the desktop, and its RPC service with it, about a second
+        after its last program; the next program to start then waits up to
+        10 s for both, longer than a case allows for a window to appear.
+        Returns once the desktop is up, which can itself take those 10 s."""
+        if self.desktop_holder and _is_process(*self.desktop_holder):
+            return
+        stop_file, ready_file = self.work_dir / "desktop-holder.stop", self.work_dir / "desktop-holder.ready"
+        for path in (stop_file, ready_file):
+            if path.exists():
+                path.unlink()
+        proc = self.popen_wine([DRIVER_EXE, "hold-desktop", "--for", DESKTOP_HOLD_MS, "--until-file",
+                                windows_path(stop_file), "--ready-file", windows_path(ready_file)],
+                               self.work_dir / "desktop-holder.log")
+        stat = _proc_stat(proc.pid)
+        self.desktop_holder = (proc.pid, stat[1]) if stat else None
+        deadline = time.monotonic() + 60
+        while not ready_file.exists():
+            if proc.poll() is not None or time.monotonic() > deadline:
+                self.release_desktop()
+                raise HarnessError("the desktop holder did not start, see %s" % (self.work_dir / "desktop-holder.log"))
+            time.sleep(0.05)
+
+    def release_desktop(self):
+        """Ends the desktop holder, by its stop file and else by its PID."""
+        if not self.desktop_holder:
+            return
+        pid, started = self.desktop_holder
+        self.desktop_holder = None
+        (self.work_dir / "desktop-holder.stop").touch()
+        deadline = time.monotonic() + 10
+        while _is_process(pid, started) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if _is_process(pid, started):
+            os.kill(pid, signal.SIGKILL)
 
     @contextlib.contextmanager
     def system_folder_read_only(self):
@@ -713,6 +759,7 @@ class Session:
 
     def stop(self):
         """Ends what this session started; safe to call twice."""
+        self.release_desktop()
         if self.owns_wineserver and self.prefix.exists():
             try:
                 self.kill_wineserver()
@@ -732,7 +779,8 @@ class Session:
 
     def save(self, path=STATE_FILE):
         path.write_text(json.dumps({"display": self.display, "prefix": str(self.prefix), "xvfb": self.xvfb,
-                                    "owns_wineserver": self.owns_wineserver}))
+                                    "owns_wineserver": self.owns_wineserver,
+                                    "desktop_holder": self.desktop_holder}))
 
     @classmethod
     def load(cls, path=STATE_FILE):
@@ -741,7 +789,8 @@ class Session:
             state = json.loads(Path(path).read_text())
         except (OSError, ValueError):
             return None
-        return cls(state["display"], state["prefix"], state.get("xvfb"), state.get("owns_wineserver", False))
+        return cls(state["display"], state["prefix"], state.get("xvfb"), state.get("owns_wineserver", False),
+                   state.get("desktop_holder"))
 
 
 _xvfb_processes = []
@@ -820,8 +869,13 @@ def session():
             recorded.owns_wineserver = False  # setup started it, cleanup ends it
             recorded._start_wineserver_if_needed()
             if recorded.owns_wineserver:
-                # It had gone; this process restarted it and so ends it too.
+                # It had gone, and the desktop holder with it; this process
+                # restarted it and so ends both.
+                recorded.hold_desktop()
                 atexit.register(recorded.stop)
+            elif not (recorded.desktop_holder and _is_process(*recorded.desktop_holder)):
+                recorded.hold_desktop()
+                atexit.register(recorded.release_desktop)
             _shared = recorded
         else:
             _shared = Session.start()

@@ -47,6 +47,10 @@
 //                                         classes for MS or until file P
 //                                         exists, report what was ever seen;
 //                                         creates the ready file once polling
+//   hold-desktop --for MS --until-file P --ready-file P
+//                                         stay a user of the desktop for MS or
+//                                         until file P exists; creates the
+//                                         ready file once the desktop is up
 //   attrib --path P [--hidden] [--system] [--readonly]
 //                                         add file attributes
 //   find --pattern P                      what FindFirstFileW/FindNextFileW list
@@ -981,6 +985,27 @@ int CmdWatch(const Args& args)
     return Emit(JsonObject().Raw("classes", all.Str()).Bool("stopped_by_file", stopped), true);
 }
 
+// Wine closes a desktop about a second after its last program ends, and its
+// RPC service goes with it; the next program then waits up to 10 s for both
+// to come back. One quiet user of the desktop keeps it, so that no case pays
+// for that wait by chance.
+int CmdHoldDesktop(const Args& args)
+{
+    const std::wstring untilFile = args.Get(L"until-file"), readyFile = args.Get(L"ready-file");
+    if (untilFile.empty() || readyFile.empty()) throw UsageError{L"give --until-file and --ready-file"};
+    Deadline deadline(args.Required(L"for"));
+    if (!GetDesktopWindow()) throw NotFound{L"no desktop"};
+    {
+        UniqueFile ready(CreateFileW(readyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    bool stopped = false;
+    while (!deadline.Passed() && !stopped) {
+        stopped = GetFileAttributesW(untilFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!stopped) Sleep(100);
+    }
+    return Emit(JsonObject().Bool("stopped_by_file", stopped), true);
+}
+
 int CmdAttrib(const Args& args)
 {
     std::wstring path = args.Get(L"path");
@@ -1218,6 +1243,7 @@ const Command kCommands[] = {
     {L"mouse-click", CmdMouseClick}, {L"keys", CmdKeys},       {L"select", CmdSelect},
     {L"close", CmdClose},     {L"resize", CmdResize},          {L"watch", CmdWatch},
     {L"attrib", CmdAttrib},   {L"find", CmdFind},           {L"run", CmdRun},
+    {L"hold-desktop", CmdHoldDesktop},
     // Window tests
     {L"mouse-move", CmdMouseMove}, {L"show", CmdShow},      {L"colors", CmdColors},
     {L"list-view", CmdListView},
