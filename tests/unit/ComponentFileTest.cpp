@@ -13,13 +13,13 @@ namespace {
 using ::testing::ElementsAre;
 using testing::BuildPe;
 using testing::PeBytes;
-using testing::PeSpec;
+using testing::PeLayout;
 using testing::PutU16;
 using testing::PutU32;
 
 struct KindCase {
     const char* what;
-    PeSpec spec;
+    PeLayout layout;
     // Damage done to the built bytes; none leaves them as built.
     std::function<void(PeBytes&)> damage;
     ComponentKind kind;
@@ -29,15 +29,15 @@ struct KindCase {
 class HeaderKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(HeaderKind, IsReadFromTheBytesAlone) {
-    PeBytes pe = BuildPe(GetParam().spec);
+    PeBytes pe = BuildPe(GetParam().layout);
     if (GetParam().damage) GetParam().damage(pe);
     EXPECT_EQ(InspectComponentFile(pe.bytes).kind, GetParam().kind);
 }
 
-PeSpec With(std::function<void(PeSpec&)> change) {
-    PeSpec spec;
-    change(spec);
-    return spec;
+PeLayout With(std::function<void(PeLayout&)> change) {
+    PeLayout layout;
+    change(layout);
+    return layout;
 }
 
 auto CutAt(std::size_t PeBytes::*field, std::size_t extra = 0) {
@@ -50,16 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderKind,
     ::testing::Values(
         KindCase{"good_i386_dll", {}, nullptr, ComponentKind::Component},
-        KindCase{"amd64", With([](PeSpec& s) { s.machine = 0x8664; }), nullptr, ComponentKind::Wide64},
-        KindCase{"arm64", With([](PeSpec& s) { s.machine = 0xAA64; }), nullptr, ComponentKind::Wide64},
-        KindCase{"arm32", With([](PeSpec& s) { s.machine = 0x01C4; }), nullptr, ComponentKind::OtherProcessor},
-        KindCase{"exe", With([](PeSpec& s) { s.characteristics = 0x0102; }), nullptr, ComponentKind::NotADll},
+        KindCase{"amd64", With([](PeLayout& s) { s.machine = 0x8664; }), nullptr, ComponentKind::Wide64},
+        KindCase{"arm64", With([](PeLayout& s) { s.machine = 0xAA64; }), nullptr, ComponentKind::Wide64},
+        KindCase{"arm32", With([](PeLayout& s) { s.machine = 0x01C4; }), nullptr, ComponentKind::OtherProcessor},
+        KindCase{"exe", With([](PeLayout& s) { s.characteristics = 0x0102; }), nullptr, ComponentKind::NotADll},
         KindCase{"no_DllRegisterServer",
-                 With([](PeSpec& s) { s.exports = {"DllGetClassObject", "DllUnregisterServer"}; }), nullptr,
+                 With([](PeLayout& s) { s.exports = {"DllGetClassObject", "DllUnregisterServer"}; }), nullptr,
                  ComponentKind::NoRegisterEntry},
-        KindCase{"no_export_table", With([](PeSpec& s) { s.exports.clear(); }), nullptr,
+        KindCase{"no_export_table", With([](PeLayout& s) { s.exports.clear(); }), nullptr,
                  ComponentKind::NoRegisterEntry},
-        KindCase{"name_differs_in_case", With([](PeSpec& s) { s.exports = {"dllregisterserver"}; }), nullptr,
+        KindCase{"name_differs_in_case", With([](PeLayout& s) { s.exports = {"dllregisterserver"}; }), nullptr,
                  ComponentKind::NoRegisterEntry},
         KindCase{"text_file", {},
                  [](PeBytes& pe) { pe.bytes.assign(kText.begin(), kText.end()); }, ComponentKind::NotAnImage},
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ComponentFile, ExportNameRunningToTheEndWithoutItsNulIsMalformed) {
-    PeBytes pe = BuildPe(With([](PeSpec& s) {
+    PeBytes pe = BuildPe(With([](PeLayout& s) {
         s.exports = {"DllRegisterServer"};
         s.imports.clear();
     }));
@@ -110,12 +110,12 @@ TEST(ComponentFile, ExportNameRunningToTheEndWithoutItsNulIsMalformed) {
 }
 
 TEST(ComponentFile, ImportsAreListedInTheirOrder) {
-    const PeBytes pe = BuildPe(With([](PeSpec& s) { s.imports = {"KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"}; }));
+    const PeBytes pe = BuildPe(With([](PeLayout& s) { s.imports = {"KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"}; }));
     EXPECT_THAT(InspectComponentFile(pe.bytes).imports, ElementsAre("KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"));
 }
 
 TEST(ComponentFile, ImportTableWithoutItsEndGivesNoImportsButKeepsTheKind) {
-    PeBytes pe = BuildPe(With([](PeSpec& s) { s.imports = {"abc.dll"}; }));
+    PeBytes pe = BuildPe(With([](PeLayout& s) { s.imports = {"abc.dll"}; }));
     // The import table's directory now points at the last four bytes.
     PutU32(pe.bytes, pe.optionalHeader + 104, 0x1000u + static_cast<std::uint32_t>(pe.bytes.size() - 0x200 - 4));
     const ComponentFile file = InspectComponentFile(pe.bytes);
@@ -133,7 +133,7 @@ struct VersionCase {
 class VersionBlock : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionBlock, GivesTheFixedFileVersion) {
-    PeBytes pe = BuildPe(With([](PeSpec& s) { s.version = FileVersion{{2, 10, 300, 4}}; }));
+    PeBytes pe = BuildPe(With([](PeLayout& s) { s.version = FileVersion{{2, 10, 300, 4}}; }));
     if (GetParam().damage) GetParam().damage(pe);
     const ComponentFile file = InspectComponentFile(pe.bytes);
     EXPECT_EQ(file.kind, ComponentKind::Component);

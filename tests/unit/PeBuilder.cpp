@@ -43,41 +43,41 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t 
     PutU16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-PeBytes BuildPe(const PeSpec& spec) {
-    const bool wide = spec.machine == 0x8664 || spec.machine == 0xAA64;
+PeBytes BuildPe(const PeLayout& layout) {
+    const bool wide = layout.machine == 0x8664 || layout.machine == 0xAA64;
     PeBytes pe;
 
     // The section's content first, offsets relative to its start.
     std::vector<std::uint8_t> section;
     std::size_t exportDirectory = 0, exportNames = 0, importDirectory = 0, resources = 0, versionBlock = 0;
-    if (!spec.exports.empty()) {
+    if (!layout.exports.empty()) {
         exportDirectory = Reserve(section, 40);
-        const std::size_t functions = Reserve(section, 4 * spec.exports.size());
-        exportNames = Reserve(section, 4 * spec.exports.size());
-        const std::size_t ordinals = Reserve(section, 2 * spec.exports.size());
-        for (std::size_t i = 0; i < spec.exports.size(); ++i) {
+        const std::size_t functions = Reserve(section, 4 * layout.exports.size());
+        exportNames = Reserve(section, 4 * layout.exports.size());
+        const std::size_t ordinals = Reserve(section, 2 * layout.exports.size());
+        for (std::size_t i = 0; i < layout.exports.size(); ++i) {
             PutU32(section, functions + 4 * i, Rva(0));
             PutU16(section, ordinals + 2 * i, static_cast<std::uint16_t>(i));
-            const std::size_t name = PutString(section, spec.exports[i]);
+            const std::size_t name = PutString(section, layout.exports[i]);
             PutU32(section, exportNames + 4 * i, Rva(name));
         }
-        const auto count = static_cast<std::uint32_t>(spec.exports.size());
+        const auto count = static_cast<std::uint32_t>(layout.exports.size());
         PutU32(section, exportDirectory + 20, count);
         PutU32(section, exportDirectory + 24, count);
         PutU32(section, exportDirectory + 28, Rva(functions));
         PutU32(section, exportDirectory + 32, Rva(exportNames));
         PutU32(section, exportDirectory + 36, Rva(ordinals));
     }
-    if (!spec.imports.empty()) {
-        importDirectory = Reserve(section, 20 * (spec.imports.size() + 1));
-        for (std::size_t i = 0; i < spec.imports.size(); ++i) {
+    if (!layout.imports.empty()) {
+        importDirectory = Reserve(section, 20 * (layout.imports.size() + 1));
+        for (std::size_t i = 0; i < layout.imports.size(); ++i) {
             const std::size_t thunks = Reserve(section, 8);
-            const std::size_t name = PutString(section, spec.imports[i]);
+            const std::size_t name = PutString(section, layout.imports[i]);
             PutU32(section, importDirectory + 20 * i + 12, Rva(name));
             PutU32(section, importDirectory + 20 * i + 16, Rva(thunks));
         }
     }
-    if (spec.version) {
+    if (layout.version) {
         // Type 16 -> name 1 -> language 0x409 -> data entry -> VS_VERSIONINFO.
         resources = Reserve(section, 3 * 24 + 16);
         const std::size_t block = Reserve(section, 40 + 52);
@@ -96,7 +96,7 @@ PeBytes BuildPe(const PeSpec& spec) {
         const std::u16string key = u"VS_VERSION_INFO";
         for (std::size_t i = 0; i < key.size(); ++i) PutU16(section, block + 6 + 2 * i, key[i]);
         const std::size_t fixed = block + 40;
-        const auto& v = spec.version->parts;
+        const auto& v = layout.version->parts;
         PutU32(section, fixed, 0xFEEF04BD);
         PutU32(section, fixed + 4, 0x00010000);
         PutU32(section, fixed + 8, static_cast<std::uint32_t>(v[0]) << 16 | v[1]);
@@ -114,24 +114,24 @@ PeBytes BuildPe(const PeSpec& spec) {
     PutU32(bytes, 0x3C, static_cast<std::uint32_t>(pe.peSignature));
     PutU32(bytes, pe.peSignature, 0x00004550);
     pe.coffHeader = pe.peSignature + 4;
-    PutU16(bytes, pe.coffHeader, spec.machine);
+    PutU16(bytes, pe.coffHeader, layout.machine);
     PutU16(bytes, pe.coffHeader + 2, 1);
     PutU16(bytes, pe.coffHeader + 16, static_cast<std::uint16_t>(optionalSize));
-    PutU16(bytes, pe.coffHeader + 18, spec.characteristics);
+    PutU16(bytes, pe.coffHeader + 18, layout.characteristics);
     pe.optionalHeader = pe.coffHeader + 20;
     PutU16(bytes, pe.optionalHeader, wide ? 0x020B : 0x010B);
     const std::size_t directories = pe.optionalHeader + (wide ? 112 : 96);
     PutU32(bytes, directories - 4, 16);
     const auto sectionSize = static_cast<std::uint32_t>(section.size());
-    if (!spec.exports.empty()) {
+    if (!layout.exports.empty()) {
         PutU32(bytes, directories, Rva(exportDirectory));
         PutU32(bytes, directories + 4, 40);
     }
-    if (!spec.imports.empty()) {
+    if (!layout.imports.empty()) {
         PutU32(bytes, directories + 8, Rva(importDirectory));
-        PutU32(bytes, directories + 12, static_cast<std::uint32_t>(20 * (spec.imports.size() + 1)));
+        PutU32(bytes, directories + 12, static_cast<std::uint32_t>(20 * (layout.imports.size() + 1)));
     }
-    if (spec.version) {
+    if (layout.version) {
         PutU32(bytes, directories + 16, Rva(resources));
         PutU32(bytes, directories + 20, sectionSize - static_cast<std::uint32_t>(resources));
     }
@@ -151,9 +151,9 @@ PeBytes BuildPe(const PeSpec& spec) {
 }
 
 std::vector<std::uint8_t> GoodComponent(std::optional<FileVersion> version) {
-    PeSpec spec;
-    spec.version = version;
-    return BuildPe(spec).bytes;
+    PeLayout layout;
+    layout.version = version;
+    return BuildPe(layout).bytes;
 }
 
 }  // namespace pelnor::testing

@@ -11,7 +11,7 @@
 namespace pelnor::testing {
 
 // What a small PE image built for a test holds.
-struct PeSpec {
+struct PeLayout {
     std::uint16_t machine = 0x014C;          // i386
     std::uint16_t characteristics = 0x2102;  // DLL, 32-bit, executable
     std::vector<std::string> exports = {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer"};
@@ -34,7 +34,7 @@ struct PeBytes {
 
 // One section holding the export and import tables and the resources; a
 // 64-bit machine gets a PE32+ header.
-PeBytes BuildPe(const PeSpec& spec = {});
+PeBytes BuildPe(const PeLayout& layout = {});
 
 // A good 32-bit component, and one with a version block.
 std::vector<std::uint8_t> GoodComponent(std::optional<FileVersion> version = std::nullopt);

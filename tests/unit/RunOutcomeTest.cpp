@@ -22,7 +22,7 @@ using testing::GoodComponent;
 using testing::kApp;
 using testing::kSys;
 using testing::Narrow;
-using testing::PeSpec;
+using testing::PeLayout;
 using testing::Prepare;
 
 const std::string kSuccess = "All selected OCX Components were Registered successfuly. That's it ... closing!";
@@ -137,24 +137,24 @@ TEST_P(DeliveredFileCheck, KeepsAFileThatCannotWorkOutOfTheSystemFolder) {
     EXPECT_EQ(platform.list[0].text, u"bad.ocx\t Failed");
 }
 
-auto Deliver(std::function<void(PeSpec&)> change) {
+auto Deliver(std::function<void(PeLayout&)> change) {
     return [change](FakePlatform& p) {
-        PeSpec spec;
-        change(spec);
-        p.AddFileBytes(kApp + u"OCX\\bad.ocx", BuildPe(spec).bytes);
+        PeLayout layout;
+        change(layout);
+        p.AddFileBytes(kApp + u"OCX\\bad.ocx", BuildPe(layout).bytes);
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveredFileCheck,
     ::testing::Values(
-        CheckCase{"wide64", Deliver([](PeSpec& s) { s.machine = 0x8664; }),
+        CheckCase{"wide64", Deliver([](PeLayout& s) { s.machine = 0x8664; }),
                   "is a 64-bit component; only 32-bit components can be registered here"},
         CheckCase{"text", [](FakePlatform& p) { p.AddFile(kApp + u"OCX\\bad.ocx", u"just text\r\n"); },
                   "is not a Windows component file"},
-        CheckCase{"no_entry_point", Deliver([](PeSpec& s) { s.exports = {"DllGetClassObject"}; }),
+        CheckCase{"no_entry_point", Deliver([](PeLayout& s) { s.exports = {"DllGetClassObject"}; }),
                   "has no DllRegisterServer entry point"},
-        CheckCase{"exe", Deliver([](PeSpec& s) { s.characteristics = 0x0102; }), "is a program, not a component"},
+        CheckCase{"exe", Deliver([](PeLayout& s) { s.characteristics = 0x0102; }), "is a program, not a component"},
         CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 1); },
                   "the delivered file could not be read: Access is denied."}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -194,17 +194,17 @@ TEST_P(LoadFailure, NamesItsCause) {
 
 auto Importing(std::vector<std::string> imports) {
     return [imports](FakePlatform& p) {
-        PeSpec spec;
-        spec.imports = imports;
-        p.AddFileBytes(kApp + u"OCX\\bad.ocx", BuildPe(spec).bytes);
+        PeLayout layout;
+        layout.imports = imports;
+        p.AddFileBytes(kApp + u"OCX\\bad.ocx", BuildPe(layout).bytes);
     };
 }
 
-auto Present(std::function<void(PeSpec&)> change) {
+auto Present(std::function<void(PeLayout&)> change) {
     return [change](FakePlatform& p) {
-        PeSpec spec;
-        change(spec);
-        p.AddFileBytes(kSys + u"bad.ocx", BuildPe(spec).bytes);
+        PeLayout layout;
+        change(layout);
+        p.AddFileBytes(kSys + u"bad.ocx", BuildPe(layout).bytes);
     };
 }
 
@@ -240,13 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "needs abc.dll, which is not on this system"},
         LoadCase{"name_that_is_no_file_name", Importing({"..\\x.dll", "*.dll"}), kNotLoaded},
-        LoadCase{"present_wide64", Present([](PeSpec& s) { s.machine = 0x8664; }),
+        LoadCase{"present_wide64", Present([](PeLayout& s) { s.machine = 0x8664; }),
                  "is a 64-bit component; only 32-bit components can be registered here"},
         LoadCase{"present_text", [](FakePlatform& p) { p.AddFile(kSys + u"bad.ocx", u"text"); },
                  "is not a Windows component file"},
         LoadCase{"present_file_unreadable",
                  [](FakePlatform& p) {
-                     Present([](PeSpec&) {})(p);
+                     Present([](PeLayout&) {})(p);
                      p.Fail("ReadFileBytes", 2);  // the first is good.ocx's check
                  },
                  kNotLoaded},
@@ -258,10 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadFailure, EachImportIsLookedUpOnceForManyComponents) {
     FakePlatform platform;
     Prepare(platform, {u"bad1.ocx", u"bad2.ocx", u"bad3.ocx"});
-    PeSpec spec;
-    spec.imports = {"abc.dll"};
+    PeLayout layout;
+    layout.imports = {"abc.dll"};
     for (const Text name : {u"bad1.ocx", u"bad2.ocx", u"bad3.ocx"}) {
-        platform.AddFileBytes(kApp + u"OCX\\" + name, BuildPe(spec).bytes);
+        platform.AddFileBytes(kApp + u"OCX\\" + name, BuildPe(layout).bytes);
     }
     platform.programExitCode = [](const Text&) { return std::optional<std::uint32_t>(3); };
     EXPECT_EQ(Click(platform), 1);
