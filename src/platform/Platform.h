@@ -149,8 +149,8 @@ public:
     // far down as they allow; where they do not, the later of the two is
     // shown. A view that shows `index` already stays as it is.
     virtual void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) = 0;
-    // The wait pointer over the window while shown; the normal pointers
-    // otherwise.
+    // The wait pointer over the window while shown, which then takes no
+    // input; the normal pointers otherwise.
     virtual void ShowWaitPointer(bool shown) = 0;
 
     virtual std::uintptr_t GetWindowHandle() = 0;

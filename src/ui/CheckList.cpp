@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/EntryView.h"
 #include "platform/win32/UniqueHandle.h"
@@ -55,35 +56,45 @@ std::string_view SortKey(const Text& text, std::string& key) {
     return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
 }
 
-// Holds a shown List1's redraw while an entry is replaced. Otherwise the list
-// repaints every entry from there down and redraws its themed scroll bar in
-// full, for the deletion and again for the insertion, though neither the
-// count nor any other entry changes. The window's own switch is used (the
-// default WM_SETREDRAW, which hides the window from painting), not the
-// list's: the list, switched on again, redraws the whole scroll bar once
-// more. Afterwards `repaint` repaints what changed.
+// Holds a shown List1's painting while it is changed. Otherwise an entry
+// replaced repaints every entry from there down and redraws the themed
+// scroll bar in full, for the deletion and again for the insertion, though
+// neither the count nor any other entry changes; and a scroll redraws the
+// scroll bar at once, apart from the paint of the entries. The window's own
+// switch is used (the default WM_SETREDRAW, which hides the window from
+// painting), not the list's: the list, switched on again, redraws the whole
+// scroll bar once more. Afterwards `repaint` asks for the repaint of what
+// changed, or the whole list, frame and all, is repainted if it has
+// scrolled; either comes with the next paint.
 template <typename Repaint>
-class EntryRedrawPause {
+class RedrawPause {
 public:
-    EntryRedrawPause(HWND list, Repaint repaint)
+    RedrawPause(HWND list, Repaint repaint)
         : list_(list), repaint_(repaint), paused_(::IsWindowVisible(list) != FALSE),
           top_(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)) {
         if (!paused_) return;
-        // The switch drops what is waiting to be painted, so that goes first.
-        ::UpdateWindow(list_);
+        // The switch drops what is waiting to be painted. It is kept and
+        // asked for again, rather than painted now: under Wine a paint costs
+        // about as much for one entry as for the whole list.
+        win32::UniqueRegion waiting(::CreateRectRgn(0, 0, 0, 0));
+        if (!waiting) {
+            ::UpdateWindow(list_);  // nowhere to keep it
+        } else if (::GetUpdateRgn(list_, waiting.Get(), FALSE) != NULLREGION) {
+            waiting_ = std::move(waiting);
+        }
         ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
     }
-    EntryRedrawPause(const EntryRedrawPause&) = delete;
-    EntryRedrawPause& operator=(const EntryRedrawPause&) = delete;
-    ~EntryRedrawPause() {
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+    ~RedrawPause() {
         if (!paused_) return;
         ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
-        // The entry alone, or the whole list if it has scrolled meanwhile.
         if (::SendMessageW(list_, LB_GETTOPINDEX, 0, 0) != top_) {
-            ::InvalidateRect(list_, nullptr, TRUE);
-        } else {
-            repaint_();
+            ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            return;
         }
+        if (waiting_) ::InvalidateRgn(list_, waiting_.Get(), TRUE);
+        repaint_();
     }
 
 private:
@@ -91,6 +102,7 @@ private:
     Repaint repaint_;
     bool paused_;
     LRESULT top_;
+    win32::UniqueRegion waiting_;
 };
 
 }  // namespace
@@ -176,10 +188,29 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // Otherwise the list would look for an entry starting with a blank.
             if (wParam == L' ') return 0;
             break;
+        case WM_ERASEBKGND:
+            EraseBelowEntries(reinterpret_cast<HDC>(wParam));
+            return TRUE;
         default:
             break;
     }
     return ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
+}
+
+void CheckList::EraseBelowEntries(HDC dc) const {
+    // Each entry paints the whole of its row, so only the space below the
+    // last one is erased. Under Wine the screen may be updated between the
+    // erase and the paint, and rows erased first would show a blank list.
+    RECT below{};
+    if (!::GetClientRect(list_, &below)) return;
+    const LRESULT count = ::SendMessageW(list_, LB_GETCOUNT, 0, 0);
+    const LRESULT top = ::SendMessageW(list_, LB_GETTOPINDEX, 0, 0);
+    if (count > 0 && top >= 0 && top < count && itemHeight_ > 0) {
+        below.top = static_cast<LONG>(count - top) * itemHeight_;
+        if (below.top >= below.bottom) return;
+    }
+    ::SetBkColor(dc, kList1Back);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &below, L"", 0, nullptr);
 }
 
 // --- Ticks ------------------------------------------------------------------
@@ -300,7 +331,7 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
     const bool ticked = IsTicked(index);
     const bool selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index;
     {
-        const EntryRedrawPause pause(list, [this, index] { RedrawEntry(index); });
+        const RedrawPause pause(list, [this, index] { RedrawEntry(index); });
         if (::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
             ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
         }
@@ -349,7 +380,9 @@ void CheckList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     const auto top = static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0));
     const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
     const int wanted = TopIndexShowing(index, keep, top, rows);
-    if (wanted != top && ::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
+    if (wanted == top) return;
+    const RedrawPause pause(list, [] {});
+    if (::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
         ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     }
 }

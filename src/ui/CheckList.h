@@ -72,6 +72,7 @@ private:
     // Repaints one entry, for a change that the list does not see itself,
     // once the list is shown.
     void RedrawEntry(int index) const;
+    void EraseBelowEntries(HDC dc) const;
     void Insert(int index, const Text& text, DWORD invalidCode);
     // True while the entries are kept aside, once `index` is known to be one
     // of them; an index outside them fails as the list would.

@@ -396,5 +396,81 @@ TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     EXPECT_FALSE(platform.IsEntryTicked(3));
 }
 
+
+// --- Waits with a window: what only the real platform shows --------------
+
+// Posts a message to the window and looks at the programs once, so that the
+// look handles the queue; the next look at the queue is then due only later.
+void LookAtTheQueue(ShownList& subject, ProgramId program) {
+    ::PostMessageW(subject.Window().Window(), WM_NULL, 0, 0);
+    EXPECT_EQ(Ended(subject.platform().WaitForFirstProgram({program}, 0)), std::nullopt);
+}
+
+TEST(Win32Waits, TimeoutsShorterThanThePauseBetweenLooksAreKept) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    for (const std::uint32_t timeout : {0u, 40u, 120u}) {
+        SCOPED_TRACE(timeout);
+        LookAtTheQueue(subject, running);
+        const std::uint64_t before = platform.ReadClock();
+        EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, timeout)), std::nullopt);
+        const std::uint64_t waited = platform.ReadClock() - before;
+        // The clock ticks in steps of up to 16 ms.
+        EXPECT_GE(waited + 32u, timeout);
+        EXPECT_LT(waited, timeout + 60u);
+    }
+}
+
+// A test driver or another program asking the window while the run waits.
+struct Asker {
+    HWND window;
+    DWORD longestMs = 0;
+    int answered = 0;
+};
+
+DWORD WINAPI Ask(void* context) {
+    auto& self = *static_cast<Asker*>(context);
+    for (int question = 0; question < 4; ++question) {
+        ::Sleep(150);
+        const ULONGLONG before = ::GetTickCount64();
+        DWORD_PTR ignored = 0;
+        if (::SendMessageTimeoutW(self.window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &ignored)) ++self.answered;
+        self.longestMs = std::max(self.longestMs, static_cast<DWORD>(::GetTickCount64() - before));
+    }
+    return 0;
+}
+
+TEST(Win32Waits, OtherThreadsAreAnsweredDuringALongWait) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    Asker asker{subject.Window().Window()};
+    win32::UniqueHandle thread(::CreateThread(nullptr, 0, Ask, &asker, 0, nullptr));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 1800)), std::nullopt);
+    ASSERT_EQ(::WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(asker.answered, 4);
+    // At most one pause between looks, and some slack for a loaded machine.
+    EXPECT_LT(asker.longestMs, 600u);
+}
+
+TEST(Win32Waits, TheWindowTakesNoInputWhileTheWaitPointerShows) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    HWND window = subject.Window().Window();
+    HWND list = subject.Window().ListHandle();
+    ::SetFocus(list);
+    const ProgramId quick = platform.StartProgram(subject.ProgramExiting(0), kShowNormal);
+    platform.ShowWaitPointer(true);
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({quick}, 20000)), std::make_pair(quick, 0u));
+    // Still held after the wait, until the pointer goes.
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    platform.ShowWaitPointer(false);
+    EXPECT_TRUE(::IsWindowEnabled(window));
+    EXPECT_EQ(::GetFocus(), list);
+}
+
 }  // namespace
 }  // namespace pelnor::contract

@@ -1,5 +1,6 @@
 #include "platform/win32/Processes.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,9 +35,11 @@ private:
     UINT previous_;
 };
 
+}  // namespace
+
 // The window takes no input while a started program is waited for, like the
 // owner of a modal box; the focus comes back where it was.
-class InputBlock {
+class Processes::InputBlock {
 public:
     explicit InputBlock(HWND window) : window_(window) {
         if (window_ == nullptr) return;
@@ -57,7 +60,13 @@ private:
     bool wasEnabled_ = false;
 };
 
-}  // namespace
+Processes::Processes() = default;
+Processes::~Processes() = default;
+
+void Processes::HoldInput(HWND window) {
+    heldInput_.reset();
+    if (window != nullptr) heldInput_ = std::make_unique<InputBlock>(window);
+}
 
 ProgramId Processes::Start(const Text& commandLine, int showState) {
     const Text workingFolder = SystemFolderW();
@@ -93,7 +102,7 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
     const ULONGLONG start = ::GetTickCount64();
     // A mere look leaves the window as it is; disabling it would repaint it.
     std::optional<InputBlock> block;
-    if (timeoutMs != 0) block.emplace(host != nullptr ? host->Window() : nullptr);
+    if (timeoutMs != 0 && !heldInput_) block.emplace(host != nullptr ? host->Window() : nullptr);
     bool pumping = host != nullptr;
     DWORD signalled = 0;
     for (;;) {
@@ -101,6 +110,31 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
         if (timeoutMs != INFINITE) {
             const ULONGLONG elapsed = ::GetTickCount64() - start;
             remaining = elapsed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - elapsed);
+        }
+        if (pumping) {
+            // Each look at the queue paints what has changed since the last.
+            // Under Wine a paint costs about as much for one entry as for
+            // many, and the servers starting meanwhile need the same
+            // wineserver, so between looks only messages sent by other
+            // threads, which wait for their answer, are handled.
+            const ULONGLONG now = ::GetTickCount64();
+            if (now < nextMessageLook_) {
+                const DWORD pause = static_cast<DWORD>(nextMessageLook_ - now);
+                const DWORD result =
+                    ::MsgWaitForMultipleObjectsEx(count, processes.data(), std::min(remaining, pause), QS_SENDMESSAGE, 0);
+                if (result < WAIT_OBJECT_0 + count) {
+                    signalled = result - WAIT_OBJECT_0;
+                    break;
+                }
+                if (result == WAIT_OBJECT_0 + count) {
+                    MSG message;
+                    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                    continue;
+                }
+                if (result != WAIT_TIMEOUT) ThrowLastError("MsgWaitForMultipleObjectsEx");
+                if (remaining <= pause) return std::nullopt;
+                continue;
+            }
         }
         // After WM_QUIT the messages are left for the loop that ends on it.
         const DWORD result = pumping ? ::MsgWaitForMultipleObjectsEx(count, processes.data(), remaining, QS_ALLINPUT,
@@ -113,6 +147,7 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
         if (result == WAIT_TIMEOUT) return std::nullopt;
         if (pumping && result == WAIT_OBJECT_0 + count) {
             pumping = host->PumpMessages(true);
+            nextMessageLook_ = ::GetTickCount64() + kMessageLookIntervalMs;
             continue;
         }
         ThrowLastError("MsgWaitForMultipleObjectsEx");

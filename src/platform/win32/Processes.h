@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace pelnor::win32 {
 // until it has been waited for to its end.
 class Processes {
 public:
+    Processes();
+    Processes(const Processes&) = delete;
+    Processes& operator=(const Processes&) = delete;
+    ~Processes();
+
     // Started with the system folder as its working folder, the NUL device
     // as its standard handles and no other handle inherited, and with crash
     // dialogs off.
@@ -27,9 +33,20 @@ public:
     // they are then left running.
     std::optional<ProgramEnd> WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
                                            WindowHost* host);
+    // Keeps `window` from taking input until called with nullptr, so that
+    // the waits meanwhile need not block and free it one by one.
+    void HoldInput(HWND window);
+
+    // How long a wait watches only the programs after it has handled the
+    // window's messages.
+    static constexpr ULONGLONG kMessageLookIntervalMs = 200;
 
 private:
+    class InputBlock;
+
     std::map<ProgramId, UniqueHandle> programs_;
+    std::unique_ptr<InputBlock> heldInput_;
+    ULONGLONG nextMessageLook_ = 0;
 };
 
 }  // namespace pelnor::win32

@@ -58,6 +58,7 @@ using UniqueFind = Unique<HandleTraits<HANDLE, ::FindClose, -1>>;
 using UniqueModule = Unique<HandleTraits<HMODULE, ::FreeLibrary>>;
 using UniqueFont = Unique<HandleTraits<HFONT, ::DeleteObject>>;
 using UniqueBitmap = Unique<HandleTraits<HBITMAP, ::DeleteObject>>;
+using UniqueRegion = Unique<HandleTraits<HRGN, ::DeleteObject>>;
 // Memory device contexts made with CreateCompatibleDC.
 using UniqueMemoryDC = Unique<HandleTraits<HDC, ::DeleteDC>>;
 

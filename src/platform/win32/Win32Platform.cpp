@@ -195,7 +195,11 @@ void Win32Platform::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
 }
 
 void Win32Platform::ShowWaitPointer(bool shown) {
-    Host("ShowWaitPointer").ShowWaitPointer(shown);
+    WindowHost& host = Host("ShowWaitPointer");
+    host.ShowWaitPointer(shown);
+    // Held for the whole run rather than blocked and freed for each wait:
+    // each block moves the focus away and back, which repaints its control.
+    processes_.HoldInput(shown ? host.Window() : nullptr);
 }
 
 std::uintptr_t Win32Platform::GetWindowHandle() {

@@ -409,20 +409,27 @@ RECT ScreenClientRect(HWND hwnd)
 
 // ------------------------------------------------------------------- dumping
 
+// A list entry's text. The list may change it between the two questions (a
+// run appends its mark), so the buffer leaves room beyond the length given.
+std::wstring ListEntryText(HWND list, DWORD_PTR index)
+{
+    DWORD_PTR length = 0, copied = 0;
+    if (!Send(list, LB_GETTEXTLEN, index, 0, &length) || static_cast<LONG_PTR>(length) < 0) return {};
+    std::vector<wchar_t> buf(length + 1024, L'\0');
+    if (!Send(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buf.data()), &copied) ||
+        static_cast<LONG_PTR>(copied) < 0)
+        return {};
+    return std::wstring(buf.data(), std::min<DWORD_PTR>(copied, buf.size() - 1));
+}
+
 std::string ListEntries(HWND list)
 {
     DWORD_PTR count = 0;
     if (!Send(list, LB_GETCOUNT, 0, 0, &count) || static_cast<LONG_PTR>(count) < 0) return "null";
     std::vector<std::string> entries;
     for (DWORD_PTR i = 0; i < count; ++i) {
-        DWORD_PTR length = 0, copied = 0, data = 0;
-        std::wstring text;
-        if (Send(list, LB_GETTEXTLEN, i, 0, &length) && static_cast<LONG_PTR>(length) >= 0) {
-            std::vector<wchar_t> buf(length + 2, L'\0');
-            if (Send(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()), &copied) &&
-                static_cast<LONG_PTR>(copied) >= 0)
-                text.assign(buf.data(), copied);
-        }
+        DWORD_PTR copied = 0, data = 0;
+        const std::wstring text = ListEntryText(list, i);
         Send(list, LB_GETITEMDATA, i, 0, &data);
         RECT r = {};
         Send(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r), &copied);
@@ -1127,14 +1134,7 @@ int CmdListView(const Args& args)
     // Only the last entry in full view, so that a busy list is asked little.
     LONG rows = client.bottom / static_cast<LONG>(height);
     DWORD_PTR last = std::min<DWORD_PTR>(top + static_cast<DWORD_PTR>(std::max<LONG>(rows, 1)), count) - 1;
-    DWORD_PTR length = 0, copied = 0;
-    std::wstring text;
-    if (count > 0 && Send(list, LB_GETTEXTLEN, last, 0, &length) && static_cast<LONG_PTR>(length) >= 0) {
-        std::vector<wchar_t> buf(length + 2, L'\0');
-        if (Send(list, LB_GETTEXT, last, reinterpret_cast<LPARAM>(buf.data()), &copied) &&
-            static_cast<LONG_PTR>(copied) >= 0)
-            text.assign(buf.data(), copied);
-    }
+    const std::wstring text = count > 0 ? ListEntryText(list, last) : std::wstring();
     // Read again: a list that scrolled meanwhile showed other entries too.
     DWORD_PTR topAfter = top;
     Send(list, LB_GETTOPINDEX, 0, 0, &topAfter);
