@@ -111,43 +111,37 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
             const ULONGLONG elapsed = ::GetTickCount64() - start;
             remaining = elapsed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - elapsed);
         }
-        if (pumping) {
-            // Each look at the queue paints what has changed since the last.
-            // Under Wine a paint costs about as much for one entry as for
-            // many, and the servers starting meanwhile need the same
-            // wineserver, so between looks only messages sent by other
-            // threads, which wait for their answer, are handled.
-            const ULONGLONG now = ::GetTickCount64();
-            if (now < nextMessageLook_) {
-                const DWORD pause = static_cast<DWORD>(nextMessageLook_ - now);
-                const DWORD result =
-                    ::MsgWaitForMultipleObjectsEx(count, processes.data(), std::min(remaining, pause), QS_SENDMESSAGE, 0);
-                if (result < WAIT_OBJECT_0 + count) {
-                    signalled = result - WAIT_OBJECT_0;
-                    break;
-                }
-                if (result == WAIT_OBJECT_0 + count) {
-                    MSG message;
-                    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-                    continue;
-                }
-                if (result != WAIT_TIMEOUT) ThrowLastError("MsgWaitForMultipleObjectsEx");
-                if (remaining <= pause) return std::nullopt;
-                continue;
-            }
-        }
+        // Each look at the queue paints what has changed since the last.
+        // Under Wine a paint costs about as much for one entry as for many,
+        // and the servers starting meanwhile need the same wineserver, so
+        // between looks only messages sent by other threads, which wait for
+        // their answer, are handled.
+        const ULONGLONG now = ::GetTickCount64();
+        const bool betweenLooks = pumping && now < nextMessageLook_;
+        const DWORD pause = betweenLooks ? static_cast<DWORD>(nextMessageLook_ - now) : INFINITE;
+        const DWORD timeout = std::min(remaining, pause);
         // After WM_QUIT the messages are left for the loop that ends on it.
-        const DWORD result = pumping ? ::MsgWaitForMultipleObjectsEx(count, processes.data(), remaining, QS_ALLINPUT,
-                                                                     MWMO_INPUTAVAILABLE)
-                                     : ::WaitForMultipleObjects(count, processes.data(), FALSE, remaining);
+        const DWORD result =
+            !pumping ? ::WaitForMultipleObjects(count, processes.data(), FALSE, timeout)
+            : betweenLooks ? ::MsgWaitForMultipleObjectsEx(count, processes.data(), timeout, QS_SENDMESSAGE, 0)
+                           : ::MsgWaitForMultipleObjectsEx(count, processes.data(), timeout, QS_ALLINPUT,
+                                                           MWMO_INPUTAVAILABLE);
         if (result < WAIT_OBJECT_0 + count) {
             signalled = result - WAIT_OBJECT_0;
             break;
         }
-        if (result == WAIT_TIMEOUT) return std::nullopt;
+        if (result == WAIT_TIMEOUT) {
+            if (remaining <= pause) return std::nullopt;
+            continue;  // the next look is due
+        }
         if (pumping && result == WAIT_OBJECT_0 + count) {
-            pumping = host->PumpMessages(true);
-            nextMessageLook_ = ::GetTickCount64() + kMessageLookIntervalMs;
+            if (betweenLooks) {
+                MSG message;
+                ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            } else {
+                pumping = host->PumpMessages(true);
+                nextMessageLook_ = ::GetTickCount64() + kMessageLookIntervalMs;
+            }
             continue;
         }
         ThrowLastError("MsgWaitForMultipleObjectsEx");
