@@ -75,6 +75,26 @@ SYSTEM_DIR_WIN = "C:\\windows\\system32"
 REGSVR32_WIN = SYSTEM_DIR_WIN + "\\regsvr32.exe"
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def _i386_emulated():
+    """True when 32-bit ELF files, Wine's 32-bit loader among them, run under an
+    emulator registered with binfmt_misc (scripts/setup does that on a kernel
+    that runs no 32-bit code). Such a handler comes before the kernel's own."""
+    folder = Path("/proc/sys/fs/binfmt_misc")
+    i386_magic = "7f454c4601010100000000000000000002000300"
+    try:
+        entries = [p.read_text() for p in folder.iterdir() if p.name not in ("register", "status")]
+    except OSError:
+        return False
+    return any(entry.startswith("enabled") and ("magic " + i386_magic) in entry for entry in entries)
+
+
+I386_EMULATED = _i386_emulated()
+# The exception code a 32-bit program's write through a null pointer ends with:
+# an access violation, but under the emulator Wine reports an illegal
+# instruction for it (measured with Wine 8 and QEMU 10).
+NULL_WRITE_EXCEPTION = "0xC000001D" if I386_EMULATED else "0xC0000005"
 BOOT_TIMEOUT = 240
 # The desktop holder's own bound, far beyond any run of the tests.
 DESKTOP_HOLD_MS = 6 * 3600 * 1000

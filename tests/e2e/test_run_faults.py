@@ -21,7 +21,7 @@ import unittest
 import harness
 import test_registration
 from harness import COMMAND1, COMMAND2, FRM_PELNOR, LIST1
-from test_registration import DONE, FAILED, SUCCESS_TEXT, RegistrationCase, component_files
+from test_registration import DONE, FAILED, RUN_TIMEOUT_MS, SUCCESS_TEXT, RegistrationCase, component_files
 
 S = None
 
@@ -128,8 +128,8 @@ class RunFaultsTest(RegistrationCase):
         self.assertEqual(lines[0], "1 of 2 selected OCX Components could not be registered:")
         # What becomes of the copy is told after the reason.
         self.assertEqual(len(lines), 2, lines)
-        self.assertTrue(lines[1].startswith(crashing + ": the registration server crashed (exception 0xC0000005)"),
-                        lines[1])
+        self.assertTrue(lines[1].startswith(crashing + ": the registration server crashed (exception %s)"
+                                            % harness.NULL_WRITE_EXCEPTION), lines[1])
         self.assertEqual(run.texts(), [crashing + FAILED, good + DONE])
         self.assertEqual(run.status, 1)
         self.assertLess(took, 60, "the crash was waited out instead of seen")
@@ -140,10 +140,15 @@ class RunFaultsTest(RegistrationCase):
         # as well as the first.
         first, second = self.slow("first", PAST_BOUND_MS), self.slow("second", PAST_BOUND_MS)
         slow = harness.fixture_path("slow")
+        took = []
+
+        def time_to_report(hwnd, app):
+            clicked = time.monotonic()
+            S.driver.msgbox(press="none", title="Pelnor", timeout_ms=RUN_TIMEOUT_MS)
+            took.append(time.monotonic() - clicked)
+
         with S.app_folder(component_files({first: slow, second: slow}), exe_source=harness.SHORT_BOUND_EXE) as folder:
-            started = time.monotonic()
-            run = self.register(folder)
-            took = time.monotonic() - started
+            run = self.register(folder, during_run=time_to_report)
 
         still_running = (": its registration server did not end within %d seconds and is still running; its copy "
                          "stays in the system folder, as the server may still be using it" % harness.SHORT_BOUND_SECONDS)
@@ -151,8 +156,10 @@ class RunFaultsTest(RegistrationCase):
                                                   first + still_running, second + still_running])
         self.assertEqual(run.texts(), [first + FAILED, second + FAILED])
         self.assertEqual(run.status, 1)
-        # One bound for both, not one after the other.
-        self.assertLess(took, 2 * harness.SHORT_BOUND_SECONDS + 3)
+        # One bound for both, not one after the other, which would take two.
+        print("click to report: %.2f s" % took[0])
+        self.assertGreaterEqual(took[0], harness.SHORT_BOUND_SECONDS)
+        self.assertLess(took[0], 1.5 * harness.SHORT_BOUND_SECONDS)
 
     # --- a close or "Exit" during the run
 
