@@ -469,11 +469,12 @@ class PelnorProcess:
     output in files. Used as a context manager it is killed at the end if it
     is still running, so no case leaves a Pelnor behind."""
 
-    def __init__(self, session, folder, exe=None):
+    def __init__(self, session, folder, exe=None, wine_debug=None):
         self.folder = folder
         exe = Path(exe) if exe else folder.exe
         self.log = session.work_dir / ("pelnor-%s.log" % folder.name)
-        self._proc = session.popen_wine([exe.name], self.log, cwd=exe.parent)
+        self._proc = session.popen_wine([exe.name], self.log, cwd=exe.parent,
+                                        env={"WINEDEBUG": wine_debug} if wine_debug else None)
 
     def wait(self, timeout=10):
         """Waits for the end and returns the exit status; raises HarnessError
@@ -557,25 +558,27 @@ class Session:
 
     # --- environment and processes
 
-    def env(self):
-        """The environment for every wine command of this session."""
+    def env(self, extra=None):
+        """The environment for every wine command of this session, with ``extra`` on top."""
         env = dict(os.environ)
         env.update(WINE_ENV)
         env["WINEPREFIX"] = str(self.prefix)
         env["DISPLAY"] = self.display
+        env.update(extra or {})
         return env
 
-    def _wine(self, args, stdout, stderr, cwd):
+    def _wine(self, args, stdout, stderr, cwd, env=None):
         # Output always goes to files, never to a pipe: Wine's children and the
         # wineserver would hold a pipe open long after the program ended.
         return subprocess.Popen(["wine"] + [str(a) for a in args], stdin=subprocess.DEVNULL, stdout=stdout,
-                                stderr=stderr, env=self.env(), cwd=str(cwd) if cwd else None)
+                                stderr=stderr, env=self.env(env), cwd=str(cwd) if cwd else None)
 
-    def popen_wine(self, args, log_path, cwd=None):
+    def popen_wine(self, args, log_path, cwd=None, env=None):
         """Starts ``wine args...`` in the background with NUL stdin, and stdout
-        and stderr into the file ``log_path``; returns the Popen."""
+        and stderr into the file ``log_path``; returns the Popen. ``env``
+        adds to the session's environment."""
         with open(log_path, "wb") as log:
-            return self._wine(args, log, log, cwd)
+            return self._wine(args, log, log, cwd, env)
 
     def run_wine(self, args, timeout=60, cwd=None):
         """Runs ``wine args...`` to its end (killed after ``timeout`` s, then
@@ -606,9 +609,11 @@ class Session:
         ({name: bytes | str | Path}) and empty sub-folders ``dirs``."""
         return AppFolder(self, files, dirs, exe_name, exe_source)
 
-    def start_pelnor(self, folder, exe=None):
-        """Starts Pelnor.exe from the folder (or another copy ``exe``); returns a PelnorProcess."""
-        return PelnorProcess(self, folder, exe)
+    def start_pelnor(self, folder, exe=None, wine_debug=None):
+        """Starts Pelnor.exe from the folder (or another copy ``exe``), with
+        Wine's debug channels ``wine_debug`` (WINEDEBUG) into its log when
+        given; returns a PelnorProcess."""
+        return PelnorProcess(self, folder, exe, wine_debug)
 
     def reg_query(self, key):
         """The key as a RegKey, or None when it does not exist (``wine reg query``)."""

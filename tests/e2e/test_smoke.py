@@ -3,6 +3,7 @@
 Run alone: python3 -m unittest -v test_smoke (in tests/e2e; see README.md).
 """
 
+import re
 import unittest
 
 import harness
@@ -45,6 +46,31 @@ class StartupSmokeTest(unittest.TestCase):
 
             S.driver.close(window["hwnd"])
             self.assertEqual(app.wait(), 0)
+
+    def test_system_dlls_are_never_taken_from_the_program_folder(self):
+        # Under Wine a DLL loaded by name is looked for in the program's folder
+        # first, which in a folder of thousands of components costs a scan of
+        # it each time. A planted copy makes such a look visible: Wine names
+        # the file it found when it loads its own DLL in its place. These are
+        # the DLLs that Pelnor's start-up brings in, msimg32 by the buttons'
+        # first paint; what Wine loads before the program's first instruction
+        # (imm32, for one) is out of its hands.
+        planted = ["msimg32.dll", "uxtheme.dll", "comctl32.dll"]
+        files = {"a.ocx": b"a"}
+        files.update({name: harness.fixture_path("good") for name in planted})
+        with S.app_folder(files) as folder, S.start_pelnor(folder, wine_debug="+loaddll") as app:
+            window = S.driver.wait_window(cls=FRM_PELNOR)
+            # Painted and answering: the list's entries are drawn.
+            self.assertEqual(harness.list_entries(S.driver.dump(window["hwnd"])), [("a.ocx", True)])
+            S.driver.close(window["hwnd"])
+            self.assertEqual(app.wait(), 0)
+        # Wine writes each name as a C string, its backslashes doubled.
+        loaded = [name.replace("\\\\", "\\").lower()
+                  for name in re.findall(r'Loaded L"([^"]+)"', app.log.read_text(errors="replace"))]
+        own = folder.win().lower() + "\\"
+        self.assertEqual([name for name in loaded if name.startswith(own)], [own + "pelnor.exe"])
+        # Or the planted name proves nothing.
+        self.assertIn("c:\\windows\\system32\\msimg32.dll", loaded)
 
     def test_no_component_stops_with_message_and_never_shows_window(self):
         files = {"OCX\\a.ocx": b"a", "OCX\\b.OCX": b"b"}

@@ -74,6 +74,12 @@ FARPROC BoundFunctions::Bind(UniqueModule& module, const wchar_t* library, const
 void BoundFunctions::InitCommonControls() {
     if (initCommonControls_ == nullptr) {
         initCommonControls_ = Bind(comctl32_, L"comctl32.dll", "InitCommonControls");
+        // The buttons' first paint loads msimg32 by name. Under Wine every
+        // load by name looks in the program's folder first, and in a folder of
+        // thousands of components that miss costs a scan of it; once loaded
+        // from the system folder here, it is found among the loaded modules.
+        // Only a matter of speed, so a failure is left to that load.
+        msimg32_.Reset(::LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     }
     As<void(WINAPI*)()>(initCommonControls_)();
 }

@@ -45,6 +45,7 @@ private:
     UniqueModule kernel32_;
     UniqueModule shell32_;
     UniqueModule comctl32_;
+    UniqueModule msimg32_;
     UniqueModule ole32_;
     UniqueModule advapi32_;
     bool comInitialised_ = false;
