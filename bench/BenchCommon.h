@@ -25,6 +25,19 @@ inline bool HasOcxExtension(const wchar_t* name) {
     return text.size() >= 4 && CompareStringOrdinal(text.c_str() + text.size() - 4, 4, L".ocx", 4, TRUE) == CSTR_EQUAL;
 }
 
+// Calls `take` with the name of each file of the program's folder that Pelnor
+// lists: "*.OCX", neither a folder nor hidden nor a system file.
+template <typename Take>
+void ForEachComponentFile(Take take) {
+    WIN32_FIND_DATAW data;
+    pelnor::win32::UniqueFind find(FindFirstFileW((OwnFolder() + L"*.OCX").c_str(), &data));
+    if (!find) return;
+    do {
+        const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((data.dwFileAttributes & skipped) == 0 && HasOcxExtension(data.cFileName)) take(data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+}
+
 // What follows the program's own name on its command line, without the
 // blanks before it; the launcher quotes that name.
 inline std::wstring ProgramArgument() {

@@ -10,7 +10,6 @@
 
 namespace {
 
-using pelnor::win32::UniqueFind;
 using pelnor::win32::UniqueModule;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -18,14 +17,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 int CountComponentFiles() {
-    WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileW((pelnor::bench::OwnFolder() + L"*.OCX").c_str(), &data));
-    if (!find) return 0;
     int count = 0;
-    do {
-        const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-        if ((data.dwFileAttributes & skipped) == 0 && pelnor::bench::HasOcxExtension(data.cFileName)) ++count;
-    } while (FindNextFileW(find.Get(), &data));
+    pelnor::bench::ForEachComponentFile([&count](const wchar_t*) { ++count; });
     return count;
 }
 
