@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/EntryView.h"
 #include "platform/win32/UniqueHandle.h"
@@ -120,6 +121,7 @@ void CheckList::Attach(HWND list) {
     entryKeys_.Clear();
     extent_ = 0;
     aside_.Clear();
+    pendingTexts_.clear();
     filling_ = true;
     // The list draws its entries itself; the font is set so that it can be
     // asked for, and the rows follow it.
@@ -145,6 +147,7 @@ void CheckList::TakeInput() {
 }
 
 void CheckList::Release() noexcept {
+    pendingTexts_.clear();
     if (list_ == nullptr || defaultProc_ == nullptr) return;
     ::SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
     defaultProc_ = nullptr;
@@ -158,6 +161,11 @@ LRESULT CALLBACK CheckList::ListProc(HWND list, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // What the list paints, and what another thread or program reads from it,
+    // holds every text given.
+    if (!pendingTexts_.empty() && (message == WM_PAINT || message == WM_PRINTCLIENT || ::InSendMessage())) {
+        PutPendingTexts();
+    }
     switch (message) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
@@ -291,6 +299,8 @@ void CheckList::AddEntry(const Text& text) {
         aside_.Add(text, key);
         return;
     }
+    // The indexes of the texts still to come move with the new entry.
+    PutPendingTexts();
     const std::size_t place = entryKeys_.PlaceOf(key);
     Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
     entryKeys_.Insert(place, key);
@@ -312,6 +322,9 @@ std::int16_t CheckList::GetEntryCount() {
 Text CheckList::GetEntryText(std::int16_t index) {
     HWND list = RequireList("LB_GETTEXT");
     if (IsAside(index, "LB_GETTEXTLEN")) return Text(aside_.TextAt(static_cast<std::size_t>(index)));
+    for (const PendingText& entry : pendingTexts_) {
+        if (entry.first == index) return entry.second;
+    }
     const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) ThrowError("LB_GETTEXTLEN", ERROR_INVALID_INDEX);
     Text text(static_cast<std::size_t>(length) + 1, u'\0');
@@ -328,20 +341,53 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
         aside_.Replace(static_cast<std::size_t>(index), text, key);
         return;
     }
-    const bool ticked = IsTicked(index);
-    const bool selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index;
+    if (index < 0 || index >= ::SendMessageW(list, LB_GETCOUNT, 0, 0)) {
+        ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+    }
+    entryKeys_.Replace(static_cast<std::size_t>(index), key);
+    const auto pending = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
+                                      [index](const PendingText& entry) { return entry.first == index; });
+    if (pending != pendingTexts_.end()) {
+        pending->second = text;
+    } else {
+        pendingTexts_.emplace_back(index, text);
+    }
+    // A hidden list takes it at once. A shown one takes the texts that came
+    // meanwhile together, before it paints or another thread reads it: each
+    // replacement holds the list's painting, and under Wine that costs more
+    // than the replacement itself.
+    if (::IsWindowVisible(list) == FALSE) PutPendingTexts();
+}
+
+void CheckList::PutPendingTexts() {
+    if (pendingTexts_.empty() || putting_) return;
+    putting_ = true;
+    std::vector<PendingText> pending;
+    pending.swap(pendingTexts_);
+    struct Done {
+        bool& putting;
+        ~Done() { putting = false; }
+    } done{putting_};
+    const LRESULT selected = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
+    bool reselect = false;
     {
-        const RedrawPause pause(list, [this, index] { RedrawEntry(index); });
-        if (::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
-            ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+        const RedrawPause pause(list_, [this, &pending] {
+            for (const PendingText& entry : pending) RedrawEntry(entry.first);
+        });
+        for (const PendingText& entry : pending) {
+            const int index = entry.first;
+            const bool ticked = IsTicked(index);
+            if (::SendMessageW(list_, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
+                ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
+            }
+            Insert(index, entry.second, ERROR_INVALID_INDEX);
+            SetTicked(index, ticked);
+            FitExtentTo(entry.second);
+            reselect = reselect || selected == index;
         }
-        Insert(index, text, ERROR_INVALID_INDEX);
-        entryKeys_.Replace(static_cast<std::size_t>(index), key);
-        SetTicked(index, ticked);
-        FitExtentTo(text);
     }
     // Once the list paints again: selecting may scroll it.
-    if (selected) ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (reselect) ::SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 bool CheckList::IsEntryTicked(std::int16_t index) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
@@ -42,7 +44,10 @@ public:
     // without its handlers.
     void Release() noexcept;
     // The list is gone with its window.
-    void Forget() noexcept { list_ = nullptr; }
+    void Forget() noexcept {
+        list_ = nullptr;
+        pendingTexts_.clear();
+    }
     HWND Handle() const noexcept { return list_; }
     // The height of one entry, in pixels; known once the font is set.
     int RowHeight() const noexcept { return itemHeight_; }
@@ -78,6 +83,9 @@ private:
     // of them; an index outside them fails as the list would.
     bool IsAside(std::int16_t index, const char* operation) const;
     void AppendAside();
+    // Puts the texts given to a shown list since its last paint into it, all
+    // under one hold of its painting.
+    void PutPendingTexts();
     int MeasureItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
@@ -110,6 +118,11 @@ private:
     bool filling_ = false;
     PendingEntries aside_;
     std::string sortKeyBuffer_;
+    // Texts given to a shown list and not yet in it: index and text, in the
+    // order given; GetEntryText answers with them meanwhile.
+    using PendingText = std::pair<int, Text>;
+    std::vector<PendingText> pendingTexts_;
+    bool putting_ = false;
 };
 
 }  // namespace pelnor

@@ -396,6 +396,88 @@ TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     EXPECT_FALSE(platform.IsEntryTicked(3));
 }
 
+// What another thread reads from the list, as a test driver or another
+// program would: each entry's text and tick, and the selection.
+struct ListReader {
+    explicit ListReader(HWND read) : list(read) {}
+    HWND list;
+    std::vector<std::wstring> texts;
+    std::vector<bool> ticked;
+    LRESULT selected = LB_ERR;
+};
+
+DWORD WINAPI ReadList(void* context) {
+    auto& self = *static_cast<ListReader*>(context);
+    DWORD_PTR count = 0;
+    if (!::SendMessageTimeoutW(self.list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count)) return 1;
+    for (WPARAM index = 0; index < count; ++index) {
+        wchar_t text[128] = {};
+        DWORD_PTR data = 0;
+        ::SendMessageTimeoutW(self.list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, nullptr);
+        ::SendMessageTimeoutW(self.list, LB_GETITEMDATA, index, 0, SMTO_NORMAL, 5000, &data);
+        self.texts.push_back(text);
+        self.ticked.push_back(data == 0);
+    }
+    DWORD_PTR selected = 0;
+    ::SendMessageTimeoutW(self.list, LB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &selected);
+    self.selected = static_cast<LRESULT>(selected);
+    return 0;
+}
+
+// Reads the list from another thread, answering it meanwhile.
+ListReader ReadFromAnotherThread(HWND list) {
+    ListReader reader(list);
+    win32::UniqueHandle thread(::CreateThread(nullptr, 0, ReadList, &reader, 0, nullptr));
+    if (!thread) ThrowLastError("CreateThread");
+    HANDLE handle = thread.Get();
+    while (::MsgWaitForMultipleObjects(1, &handle, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return reader;
+}
+
+// A shown list takes the texts given to it together, later; whatever paints
+// or reads it finds them there, each entry with its tick and the selection
+// where they were.
+TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
+    const struct {
+        const char* by;
+        bool paint;  // otherwise another thread reads it first
+    } cases[] = {{"a paint", true}, {"another thread's read", false}};
+    // Neither reads through the platform, which answers from the texts given.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.by);
+        ShownList subject;
+        Platform& platform = subject.platform();
+        for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) platform.AddEntry(text);
+        platform.SetEntryTicked(0, true);
+        platform.SetEntryTicked(2, true);
+        subject.SelectEntry(1);
+        HWND list = subject.Window().ListHandle();
+        ASSERT_TRUE(::UpdateWindow(list));
+
+        platform.SetEntryText(0, u"z.ocx Done");
+        platform.SetEntryText(1, u"d.ocx Failed");
+        platform.SetEntryText(1, u"a.ocx Done");  // the last text given holds
+        EXPECT_EQ(platform.GetEntryText(1), u"a.ocx Done");
+
+        ListReader seen(list);
+        if (c.paint) {
+            ::InvalidateRect(list, nullptr, FALSE);
+            ASSERT_TRUE(::UpdateWindow(list));
+            // Read on this thread, which the list does not wait for.
+            ASSERT_EQ(ReadList(&seen), 0u);
+        } else {
+            seen = ReadFromAnotherThread(list);
+        }
+        EXPECT_EQ(seen.texts, (std::vector<std::wstring>{L"z.ocx Done", L"a.ocx Done", L"f.ocx"}));
+        EXPECT_EQ(seen.ticked, (std::vector<bool>{true, false, true}));
+        EXPECT_EQ(seen.selected, 1);
+        EXPECT_EQ(platform.GetTickedCount(), 2);
+    }
+}
+
 
 // --- Waits with a window: what only the real platform shows --------------
 
