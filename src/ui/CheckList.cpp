@@ -322,9 +322,7 @@ std::int16_t CheckList::GetEntryCount() {
 Text CheckList::GetEntryText(std::int16_t index) {
     HWND list = RequireList("LB_GETTEXT");
     if (IsAside(index, "LB_GETTEXTLEN")) return Text(aside_.TextAt(static_cast<std::size_t>(index)));
-    for (const PendingText& entry : pendingTexts_) {
-        if (entry.first == index) return entry.second;
-    }
+    if (const Text* pending = PendingTextAt(index)) return *pending;
     const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) ThrowError("LB_GETTEXTLEN", ERROR_INVALID_INDEX);
     Text text(static_cast<std::size_t>(length) + 1, u'\0');
@@ -345,10 +343,8 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
         ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
     }
     entryKeys_.Replace(static_cast<std::size_t>(index), key);
-    const auto pending = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
-                                      [index](const PendingText& entry) { return entry.first == index; });
-    if (pending != pendingTexts_.end()) {
-        pending->second = text;
+    if (Text* pending = PendingTextAt(index)) {
+        *pending = text;
     } else {
         pendingTexts_.emplace_back(index, text);
     }
@@ -357,6 +353,12 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
     // replacement holds the list's painting, and under Wine that costs more
     // than the replacement itself.
     if (::IsWindowVisible(list) == FALSE) PutPendingTexts();
+}
+
+Text* CheckList::PendingTextAt(int index) {
+    const auto pending = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
+                                      [index](const PendingText& entry) { return entry.first == index; });
+    return pending != pendingTexts_.end() ? &pending->second : nullptr;
 }
 
 void CheckList::PutPendingTexts() {

@@ -86,6 +86,8 @@ private:
     // Puts the texts given to a shown list since its last paint into it, all
     // under one hold of its painting.
     void PutPendingTexts();
+    // The text given to the entry and not yet in the list, if any.
+    Text* PendingTextAt(int index);
     int MeasureItemHeight() const;
     int CheckBoxSize() const;
     int CheckBoxRight(const RECT& item) const;
