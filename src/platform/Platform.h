@@ -63,10 +63,12 @@ struct Bounds {
 // A registration server or other program started by StartProgram.
 using ProgramId = std::uint32_t;
 
-// A started program that has ended, with its exit code.
+// A started program that has ended, with its exit code; or one whose start,
+// begun by StartProgram, has failed, with the reason (its exit code is then 0).
 struct ProgramEnd {
     ProgramId program;
     std::uint32_t exitCode;
+    std::optional<PlatformError> startFailure;
 };
 
 // The one seam between the program's logic and Windows with its window
@@ -96,14 +98,16 @@ public:
     // Afterwards the whole file stands under `destination`; never overwrites
     // an existing file and never leaves a partial one under that name.
     virtual void CopyFileTo(const Text& source, const Text& destination) = 0;
-    // Starts the program named first on the command line and returns at once.
-    // It gets NUL standard handles and no other handle of this program, and a
-    // crash in it shows no dialog.
+    // Starts the program named first on the command line and returns at once,
+    // perhaps before the start is done: a start that fails then is reported
+    // by the wait, as the program's end. It gets NUL standard handles and no
+    // other handle of this program, and a crash in it shows no dialog.
     virtual ProgramId StartProgram(const Text& commandLine, int showState) = 0;
     // Waits up to `timeoutMs` for whichever of the started programs ends
     // first, repainting the window but taking no input meanwhile. Gives that
-    // program with its exit code, or nothing when none has ended in time;
-    // the others are left running. A timeout of 0 only looks.
+    // program with its exit code, or with the failure of its start, or
+    // nothing when none has ended in time; the others are left running. A
+    // timeout of 0 only looks.
     virtual std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                           std::uint32_t timeoutMs) = 0;
     // Milliseconds on a clock that only moves forward; never fails.

@@ -25,6 +25,10 @@ Text Describe(const PlatformError& error) {
     return u"error " + DecimalText(error.Code());
 }
 
+Text NotStartedReason(const PlatformError& error) {
+    return u"its registration server could not be started: " + Describe(error);
+}
+
 // Runs one step of the run; a failing step is passed over, and its error is
 // handed back for the entry's report.
 template <typename Step>
@@ -94,9 +98,9 @@ private:
     // it; false when none ended in that time.
     bool WaitAndSettle(std::uint32_t timeoutMs);
     // Settles a server that ended with `exitCode`, or that has not ended,
-    // as `notEnded` says.
+    // as `notEnded` says, or whose start failed, as `notStarted` says.
     void Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                const Text& notEnded = {});
+                const Text& notEnded = {}, const PlatformError* notStarted = nullptr);
     // The cause of a server's load failure, read from the file it was given.
     std::optional<Text> LoadFailureCause(Outcome& outcome);
     bool IsOnThisSystem(const std::string& dll);
@@ -203,11 +207,14 @@ bool Run::CheckDelivered(Outcome& outcome) {
 }
 
 void Run::Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                 const Text& notEnded) {
+                 const Text& notEnded, const PlatformError* notStarted) {
     Outcome& outcome = outcomes_[server->outcome];
     running_.erase(server);
     ServerEnd end = ServerEnd::Failed;
-    if (!exitCode) {
+    if (notStarted) {
+        Fail(outcome, NotStartedReason(*notStarted));
+        end = ServerEnd::NotStarted;
+    } else if (!exitCode) {
         Fail(outcome, notEnded);
         end = ServerEnd::StillRunning;
     } else if (*exitCode != 0) {
@@ -253,11 +260,11 @@ bool Run::WaitAndSettle(std::uint32_t timeoutMs) {
         return true;
     }
     if (!ended) return false;
-    const ProgramEnd end = *ended;
+    const ProgramEnd& end = *ended;
     const auto server = std::find_if(running_.begin(), running_.end(),
                                      [&](const RunningServer& s) { return s.program == end.program; });
     if (server == running_.end()) return false;
-    Settle(server, end.exitCode);
+    Settle(server, end.exitCode, {}, end.startFailure ? &*end.startFailure : nullptr);
     return true;
 }
 
@@ -289,7 +296,7 @@ void Run::Start(std::size_t index) {
             program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
                                              kShowMinimized);
         })) {
-        Fail(outcomes_[index], u"its registration server could not be started: " + Describe(*error));
+        Fail(outcomes_[index], NotStartedReason(*error));
         TakeBack(outcomes_[index], ServerEnd::NotStarted);
         return;
     }

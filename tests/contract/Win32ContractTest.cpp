@@ -554,5 +554,60 @@ TEST(Win32Waits, TheWindowTakesNoInputWhileTheWaitPointerShows) {
     EXPECT_EQ(::GetFocus(), list);
 }
 
+// --- Starts: done in the background, reported by the wait ----------------
+
+TEST(Win32Starts, AProgramThatCannotBeStartedIsReportedByTheWaitAmongOthers) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    Text missingLine = u"\"";
+    missingLine += subject.NewFolder();
+    missingLine += u"missing.exe\" /s";
+    const ProgramId missing = platform.StartProgram(missingLine, kShowNormal);
+    const ProgramId quick = platform.StartProgram(subject.ProgramExiting(7), kShowNormal);
+
+    std::vector<ProgramId> watched = {running, missing, quick};
+    std::map<ProgramId, ProgramEnd> ends;
+    while (ends.size() < 2) {
+        const std::optional<ProgramEnd> end = platform.WaitForFirstProgram(watched, 20000);
+        ASSERT_TRUE(end.has_value());
+        ends.emplace(end->program, *end);
+        watched.erase(std::find(watched.begin(), watched.end(), end->program));
+    }
+
+    ASSERT_EQ(ends.count(missing), 1u);
+    const ProgramEnd& failed = ends.at(missing);
+    ASSERT_TRUE(failed.startFailure.has_value());
+    EXPECT_EQ(failed.startFailure->Operation(), "CreateProcessW");
+    EXPECT_EQ(failed.startFailure->Code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(failed.startFailure->Message().empty());
+    ASSERT_EQ(ends.count(quick), 1u);
+    EXPECT_FALSE(ends.at(quick).startFailure.has_value());
+    EXPECT_EQ(ends.at(quick).exitCode, 7u);
+    // Reported, the failed one is no longer known; the others are untouched.
+    EXPECT_THROW(platform.WaitForFirstProgram({missing}, 0), PlatformError);
+    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 0)), std::nullopt);
+}
+
+TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    std::map<ProgramId, std::uint32_t> expected;
+    for (std::uint32_t code = 1; code <= 12; ++code) {
+        expected[platform.StartProgram(subject.ProgramExiting(code), kShowNormal)] = code;
+    }
+    std::vector<ProgramId> watched;
+    for (const auto& [program, code] : expected) watched.push_back(program);
+    std::map<ProgramId, std::uint32_t> seen;
+    while (!watched.empty()) {
+        const std::optional<ProgramEnd> end = platform.WaitForFirstProgram(watched, 20000);
+        ASSERT_TRUE(end.has_value());
+        EXPECT_FALSE(end->startFailure.has_value());
+        seen[end->program] = end->exitCode;
+        watched.erase(std::find(watched.begin(), watched.end(), end->program));
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace pelnor::contract

@@ -265,11 +265,22 @@ std::int32_t FakePlatform::GetMessageLineCapacity() {
 }
 
 ProgramId FakePlatform::StartProgram(const Text& commandLine, int showState) {
-    Enter("StartProgram");
+    std::optional<PlatformError> startFailure;
+    try {
+        Enter("StartProgram");
+    } catch (const PlatformError& error) {
+        if (!startFailsInTheWait) throw;
+        startFailure = error;
+    }
+    const ProgramId id = nextProgram_++;
+    if (startFailure) {
+        // It ends, unstarted, at once.
+        running_[id] = Program{commandLine, clock, startFailure};
+        return id;
+    }
     startedPrograms.push_back({commandLine, showState});
     effects.push_back("start " + Narrow(commandLine));
-    const ProgramId id = nextProgram_++;
-    running_[id] = Program{commandLine, clock + programRunsForMs(commandLine)};
+    running_[id] = Program{commandLine, clock + programRunsForMs(commandLine), std::nullopt};
     maxRunningPrograms = std::max(maxRunningPrograms, running_.size());
     return id;
 }
@@ -283,10 +294,15 @@ std::optional<ProgramEnd> FakePlatform::WaitForFirstProgram(const std::vector<Pr
     for (const ProgramId program : programs) {
         const auto found = running_.find(program);
         if (found == running_.end()) throw PlatformError("WaitForFirstProgram", 6, u"The handle is invalid.");
+        if (found->second.startFailure) {
+            first = ProgramEnd{program, 0, found->second.startFailure};
+            firstEnd = clock;
+            break;
+        }
         const auto exitCode = programExitCode(found->second.commandLine);
         if (!exitCode) continue;
         if (!first || found->second.endsAt < firstEnd) {
-            first = ProgramEnd{program, *exitCode};
+            first = ProgramEnd{program, *exitCode, std::nullopt};
             firstEnd = found->second.endsAt;
         }
     }
@@ -295,7 +311,7 @@ std::optional<ProgramEnd> FakePlatform::WaitForFirstProgram(const std::vector<Pr
         return std::nullopt;
     }
     clock = std::max(clock, firstEnd);
-    endedPrograms.push_back(running_.at(first->program).commandLine);
+    if (!first->startFailure) endedPrograms.push_back(running_.at(first->program).commandLine);
     running_.erase(first->program);
     return first;
 }

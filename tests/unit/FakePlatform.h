@@ -71,6 +71,9 @@ public:
     // The exit code of each started program; nothing means it never ends.
     std::function<std::optional<std::uint32_t>(const Text& commandLine)> programExitCode =
         [](const Text&) { return std::optional<std::uint32_t>(0); };
+    // A failure injected into StartProgram comes, as with a start done in
+    // the background, from the next wait that watches the program.
+    bool startFailsInTheWait = false;
     // How long each started program runs before it ends, in ms of `clock`.
     std::function<std::uint32_t(const Text& commandLine)> programRunsForMs = [](const Text&) { return 0u; };
     // The platform's clock in ms: waits move it on, nothing else does.
@@ -194,6 +197,7 @@ private:
     struct Program {
         Text commandLine;
         std::uint64_t endsAt;  // when the exit code is known
+        std::optional<PlatformError> startFailure;
     };
     std::map<ProgramId, Program> running_;
     ProgramId nextProgram_ = 1;

@@ -14,7 +14,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using testing::FakePlatform;
 using testing::Narrow;
 using testing::GoodComponent;
@@ -227,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"server_not_started",
                    [](FakePlatform& p) { p.Fail("StartProgram", 1, 2, u"The system cannot find the file specified."); },
                    "its registration server could not be started: The system cannot find the file specified."},
+        ReasonCase{"server_not_started_reported_by_the_wait",
+                   [](FakePlatform& p) {
+                       p.startFailsInTheWait = true;
+                       p.Fail("StartProgram", 1, 2, u"The system cannot find the file specified.");
+                   },
+                   "its registration server could not be started: The system cannot find the file specified."},
         ReasonCase{"not_loadable", ExitCodeFor(3), "the file could not be loaded (exit code 3)"},
         ReasonCase{"no_entry_point", ExitCodeFor(4), "the file has no DllRegisterServer entry point (exit code 4)"},
         ReasonCase{"register_failed", ExitCodeFor(5), "its DllRegisterServer reported a failure (exit code 5)"},
@@ -363,6 +371,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerCap,
                                            CapCase{"long_list_many_processors", 64, false, 20, 16},
                                            CapCase{"processor_count_fails", 8, true, 20, 4}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Starts that fail only in the wait hold their place among the running
+// servers until the wait reports them; none may be lost or block the run.
+TEST(ServerCap, StartsThatFailInTheWaitAreEachReportedAndFreeTheirPlace) {
+    FakePlatform platform;
+    platform.logicalProcessors = 4;
+    Prepare(platform, NumberedNames(10));
+    platform.startFailsInTheWait = true;
+    platform.Fail("StartProgram", 0, 1450, u"Insufficient system resources exist to complete the requested service.");
+
+    EXPECT_EQ(Click(platform), 1);
+
+    EXPECT_EQ(platform.CallCount("StartProgram"), 10);
+    EXPECT_TRUE(platform.startedPrograms.empty());
+    for (const auto& entry : platform.list) EXPECT_THAT(Narrow(entry.text), EndsWith("\t Failed"));
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    const std::string shown = Narrow(platform.messageBoxes[0].text);
+    EXPECT_THAT(shown, StartsWith("10 of 10 selected OCX Components could not be registered:\n"));
+    EXPECT_THAT(shown, HasSubstr("its registration server could not be started: Insufficient system resources"));
+}
 
 // Servers that end in any order: each gets its mark when it ends, and each
 // is bounded from its own start, wherever it stands in the list.

@@ -44,7 +44,9 @@ void BadEndsWith(FakePlatform& platform, std::optional<std::uint32_t> code) {
 
 // --- The take-back rule ---------------------------------------------------
 
-enum class Outcome { Registered, NonZeroCode, NotStarted, TimedOut, RemovalFailed };
+// NotStartedInTheWait: the start fails after StartProgram has returned, as a
+// start done in the background does.
+enum class Outcome { Registered, NonZeroCode, NotStarted, NotStartedInTheWait, TimedOut, RemovalFailed };
 
 struct TakeBackCase {
     const char* what;
@@ -67,6 +69,10 @@ TEST_P(TakeBack, RemovesOnlyThisRunsCopyOfAFailedComponent) {
         case Outcome::Registered: break;
         case Outcome::NonZeroCode: BadEndsWith(platform, 5); break;
         case Outcome::NotStarted: platform.Fail("StartProgram", 1, 2, u"The system cannot find the file specified."); break;
+        case Outcome::NotStartedInTheWait:
+            platform.startFailsInTheWait = true;
+            platform.Fail("StartProgram", 1, 2, u"The system cannot find the file specified.");
+            break;
         case Outcome::TimedOut: BadEndsWith(platform, std::nullopt); break;
         case Outcome::RemovalFailed:
             BadEndsWith(platform, 5);
@@ -99,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeBackCase{"absent_registered", false, Outcome::Registered, true, 0, ""},
         TakeBackCase{"absent_non_zero_code", false, Outcome::NonZeroCode, false, 1, kCode5},
         TakeBackCase{"absent_not_started", false, Outcome::NotStarted, false, 1, kNotStarted},
+        TakeBackCase{"absent_not_started_in_the_wait", false, Outcome::NotStartedInTheWait, false, 1, kNotStarted},
         TakeBackCase{"absent_timed_out", false, Outcome::TimedOut, true, 0,
                      kTimedOut + "; its copy stays in the system folder, as the server may still be using it"},
         TakeBackCase{"absent_removal_failed", false, Outcome::RemovalFailed, true, 1,
@@ -107,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeBackCase{"present_registered", true, Outcome::Registered, true, 0, ""},
         TakeBackCase{"present_non_zero_code", true, Outcome::NonZeroCode, true, 0, kCode5},
         TakeBackCase{"present_not_started", true, Outcome::NotStarted, true, 0, kNotStarted},
+        TakeBackCase{"present_not_started_in_the_wait", true, Outcome::NotStartedInTheWait, true, 0, kNotStarted},
         TakeBackCase{"present_timed_out", true, Outcome::TimedOut, true, 0, kTimedOut},
         TakeBackCase{"present_removal_would_fail", true, Outcome::RemovalFailed, true, 0, kCode5}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -67,7 +67,7 @@ FARPROC BoundFunctions::Bind(UniqueModule& module, const wchar_t* library, const
         if (!module) ThrowLastError("LoadLibraryExW");
     }
     const FARPROC procedure = ::GetProcAddress(module.Get(), name);
-    if (procedure == nullptr) ThrowLastError(std::string("GetProcAddress(") + name + ")");
+    if (procedure == nullptr) ThrowLastError((std::string("GetProcAddress(") + name + ")").c_str());
     return procedure;
 }
 

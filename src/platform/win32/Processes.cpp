@@ -1,6 +1,7 @@
 #include "platform/win32/Processes.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,20 +21,67 @@ Text SystemFolderW() {
     return ToText(folder, length);
 }
 
-// Crash dialogs and critical-error boxes off for as long as it lives; the
-// processes started meanwhile keep that mode.
+// Crash dialogs and critical-error boxes off for as long as one lives; the
+// processes started meanwhile keep that mode. The mode is the whole
+// program's, so the starts under way at once share one change of it.
 class CrashDialogsOff {
 public:
-    CrashDialogsOff() : previous_(::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX)) {
-        ::SetErrorMode(previous_ | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    CrashDialogsOff() {
+        ::AcquireSRWLockExclusive(&lock_);
+        if (holders_++ == 0) {
+            previous_ = ::SetErrorMode(kMode);
+            ::SetErrorMode(previous_ | kMode);
+        }
+        ::ReleaseSRWLockExclusive(&lock_);
     }
     CrashDialogsOff(const CrashDialogsOff&) = delete;
     CrashDialogsOff& operator=(const CrashDialogsOff&) = delete;
-    ~CrashDialogsOff() { ::SetErrorMode(previous_); }
+    ~CrashDialogsOff() {
+        ::AcquireSRWLockExclusive(&lock_);
+        if (--holders_ == 0) ::SetErrorMode(previous_);
+        ::ReleaseSRWLockExclusive(&lock_);
+    }
 
 private:
-    UINT previous_;
+    static constexpr UINT kMode = SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX;
+    static inline SRWLOCK lock_ = SRWLOCK_INIT;
+    static inline int holders_ = 0;
+    static inline UINT previous_ = 0;
 };
+
+}  // namespace
+
+// One start of a program, done on a pool thread. The program's entry owns
+// it and outlives it: the entries go only once their start is over.
+struct ProgramLaunch {
+    std::wstring commandLine;
+    Text folder;
+    WORD show = 0;
+    UniqueHandle done;     // signalled once the start is over, either way
+    UniqueHandle process;  // empty when it failed
+    DWORD error = 0;
+
+    void Run() {
+        {
+            // The child inherits the error mode: a crash in it ends it with
+            // its exception code instead of waiting on a dialog or a debugger.
+            const CrashDialogsOff noDialogs;
+            StartedProcess started = StartWithNulHandles(nullptr, commandLine, AsWide(folder), 0, &show);
+            if (started.process) {
+                process = std::move(started.process);
+            } else {
+                error = ::GetLastError();
+            }
+        }
+        ::SetEvent(done.Get());
+    }
+};
+
+namespace {
+
+void CALLBACK RunLaunch(PTP_CALLBACK_INSTANCE, void* context) {
+    static_cast<ProgramLaunch*>(context)->Run();
+}
 
 }  // namespace
 
@@ -61,7 +109,13 @@ private:
 };
 
 Processes::Processes() = default;
-Processes::~Processes() = default;
+
+Processes::~Processes() {
+    // A pool thread may still be starting one.
+    for (const auto& [id, program] : programs_) {
+        if (program.launch) ::WaitForSingleObject(program.launch->done.Get(), INFINITE);
+    }
+}
 
 void Processes::HoldInput(HWND window) {
     heldInput_.reset();
@@ -69,20 +123,20 @@ void Processes::HoldInput(HWND window) {
 }
 
 ProgramId Processes::Start(const Text& commandLine, int showState) {
-    const Text workingFolder = SystemFolderW();
-    const WORD show = static_cast<WORD>(showState);
-    StartedProcess started;
-    {
-        // The child inherits the error mode: a crash in it ends it with its
-        // exception code instead of waiting on a dialog or a debugger.
-        const CrashDialogsOff noDialogs;
-        started = StartWithNulHandles(nullptr, std::wstring(AsWide(commandLine), commandLine.size()),
-                                      AsWide(workingFolder), 0, &show);
+    auto launch = std::make_unique<ProgramLaunch>();
+    launch->commandLine.assign(AsWide(commandLine), commandLine.size());
+    launch->folder = SystemFolderW();
+    launch->show = static_cast<WORD>(showState);
+    launch->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!launch->done) ThrowLastError("CreateEventW");
+    if (!::TrySubmitThreadpoolCallback(RunLaunch, launch.get(), nullptr)) {
+        // Without a pool thread the start is done here, and fails here.
+        launch->Run();
+        if (!launch->process) ThrowError("CreateProcessW", launch->error);
     }
-    if (!started.process) ThrowLastError("CreateProcessW");
-    // The id stays unique while its process handle is held.
-    programs_[started.id] = std::move(started.process);
-    return started.id;
+    const ProgramId id = nextProgram_++;
+    programs_[id] = Program{std::move(launch), UniqueHandle()};
+    return id;
 }
 
 std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
@@ -91,11 +145,14 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
     if (programs.empty() || programs.size() > MAXIMUM_WAIT_OBJECTS - 1) {
         ThrowError("MsgWaitForMultipleObjectsEx", ERROR_INVALID_PARAMETER);
     }
+    // For each program its process, or while it is being started, the end
+    // of its start.
     std::vector<HANDLE> processes;
     for (const ProgramId program : programs) {
         const auto found = programs_.find(program);
         if (found == programs_.end()) ThrowError("WaitForFirstProgram", ERROR_INVALID_HANDLE);
-        processes.push_back(found->second.Get());
+        const Program& known = found->second;
+        processes.push_back(known.launch ? known.launch->done.Get() : known.process.Get());
     }
     const DWORD count = static_cast<DWORD>(processes.size());
 
@@ -128,7 +185,22 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
                                                            MWMO_INPUTAVAILABLE);
         if (result < WAIT_OBJECT_0 + count) {
             signalled = result - WAIT_OBJECT_0;
-            break;
+            // By id: a handler run during the wait may have changed the map.
+            const auto found = programs_.find(programs[signalled]);
+            if (found == programs_.end()) ThrowError("WaitForFirstProgram", ERROR_INVALID_HANDLE);
+            Program& program = found->second;
+            if (!program.launch) break;
+            // Its start is over: a failed one is the program's end, a
+            // started program is waited for from now on.
+            if (!program.launch->process) {
+                const DWORD error = program.launch->error;
+                programs_.erase(found);
+                return ProgramEnd{programs[signalled], 0, ErrorOf("CreateProcessW", error)};
+            }
+            program.process = std::move(program.launch->process);
+            program.launch.reset();
+            processes[signalled] = program.process.Get();
+            continue;
         }
         if (result == WAIT_TIMEOUT) {
             if (remaining <= pause) return std::nullopt;
@@ -152,7 +224,7 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
     // By id: a handler run during the wait may have changed the map.
     const ProgramId ended = programs[signalled];
     programs_.erase(ended);
-    return ProgramEnd{ended, exitCode};
+    return ProgramEnd{ended, exitCode, std::nullopt};
 }
 
 }  // namespace pelnor::win32

@@ -14,6 +14,8 @@
 
 namespace pelnor::win32 {
 
+struct ProgramLaunch;
+
 // The programs started by StartProgram, each held by its process handle
 // until it has been waited for to its end.
 class Processes {
@@ -25,7 +27,10 @@ public:
 
     // Started with the system folder as its working folder, the NUL device
     // as its standard handles and no other handle inherited, and with crash
-    // dialogs off.
+    // dialogs off. The start is done on a pool thread, so that starts
+    // overlap: under Wine one returns only once the new process runs, and
+    // one after another they would bound a run. A start that fails there is
+    // reported by the wait.
     ProgramId Start(const Text& commandLine, int showState);
     // Waits up to `timeoutMs` for whichever of `programs` ends first; while a
     // window is there, it keeps painting but takes no input meanwhile (a
@@ -44,7 +49,14 @@ public:
 private:
     class InputBlock;
 
-    std::map<ProgramId, UniqueHandle> programs_;
+    // A program while it is being started, then by its process.
+    struct Program {
+        std::unique_ptr<ProgramLaunch> launch;
+        UniqueHandle process;
+    };
+
+    std::map<ProgramId, Program> programs_;
+    ProgramId nextProgram_ = 1;
     std::unique_ptr<InputBlock> heldInput_;
     ULONGLONG nextMessageLook_ = 0;
 };

@@ -18,14 +18,18 @@ Text SystemMessage(DWORD code) {
     return message;
 }
 
-void ThrowError(std::string operation, DWORD code) {
-    throw PlatformError(std::move(operation), code, SystemMessage(code));
+PlatformError ErrorOf(const char* operation, DWORD code) {
+    return PlatformError(operation, code, SystemMessage(code));
 }
 
-void ThrowLastError(std::string operation) {
+void ThrowError(const char* operation, DWORD code) {
+    throw ErrorOf(operation, code);
+}
+
+void ThrowLastError(const char* operation) {
     // Read the code first: building the message may overwrite it.
     const DWORD code = ::GetLastError();
-    ThrowError(std::move(operation), code);
+    ThrowError(operation, code);
 }
 
 }  // namespace pelnor::win32
