@@ -5,6 +5,8 @@
 // to the same kind of box. How many servers run at once is its argument:
 //   all   every server started at once (the default)
 //   cap   Pelnor's cap for this machine
+//   pool  Pelnor's cap, each server started on a thread of its own, as
+//         Pelnor starts them, so that the starts overlap
 //   N     at most N at a time (1: one after another)
 #include <windows.h>
 
@@ -25,6 +27,8 @@ using pelnor::win32::UniqueHandle;
 std::vector<std::wstring> g_names;
 std::wstring g_sysDir;
 std::size_t g_cap = 0;  // 0: no cap
+bool g_ownThreads = false;
+LONG g_nextName = 0;
 
 std::vector<std::wstring> ComponentNames() {
     std::vector<std::wstring> names;
@@ -78,9 +82,29 @@ void RegisterAll() {
     }
 }
 
+// One of `g_cap` threads: starts the next server and waits for its end,
+// until no name is left.
+DWORD WINAPI StartOneByOne(void*) {
+    for (;;) {
+        const LONG next = InterlockedIncrement(&g_nextName) - 1;
+        if (next >= static_cast<LONG>(g_names.size())) return 0;
+        UniqueHandle server = StartServer(g_names[static_cast<std::size_t>(next)]);
+        if (server) WaitForSingleObject(server.Get(), INFINITE);
+    }
+}
+
+void RegisterOnOwnThreads() {
+    std::vector<UniqueHandle> threads;
+    for (std::size_t i = 0; i < g_cap; ++i) {
+        UniqueHandle thread(CreateThread(nullptr, 0, StartOneByOne, nullptr, 0, nullptr));
+        if (thread) threads.push_back(std::move(thread));
+    }
+    for (const UniqueHandle& thread : threads) WaitForSingleObject(thread.Get(), INFINITE);
+}
+
 std::size_t CapOf(const std::wstring& argument) {
     if (argument.empty() || argument == L"all") return 0;
-    if (argument == L"cap") {
+    if (argument == L"cap" || argument == L"pool") {
         SYSTEM_INFO system = {};
         GetSystemInfo(&system);
         return pelnor::RunningServerCap(system.dwNumberOfProcessors);
@@ -93,7 +117,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wParam) == pelnor::kIdCommand1 && HIWORD(wParam) == BN_CLICKED) {
-            RegisterAll();
+            if (g_ownThreads) {
+                RegisterOnOwnThreads();
+            } else {
+                RegisterAll();
+            }
             MessageBoxW(window, L"All servers have ended.", L"B2", MB_OK | MB_ICONINFORMATION);
             DestroyWindow(window);
         }
@@ -113,6 +141,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (g_sysDir.back() != L'\\') g_sysDir += L'\\';
     g_names = ComponentNames();
     g_cap = CapOf(pelnor::bench::ProgramArgument());
+    g_ownThreads = pelnor::bench::ProgramArgument() == L"pool";
 
     HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
     if (!window) return 3;

@@ -28,6 +28,7 @@ timing_rows=(
   "start-up, 100 files vs B1"
   "registration, 5 components vs B2 all at once"
   "registration vs B2 with Pelnor's cap"
+  "registration vs B2 as Pelnor starts them"
   "registration vs B2 one at a time"
   "wineserver CPU, registration vs B2 all at once"
   "peak memory, 100 files vs B1 \+ 16 MB"
