@@ -140,8 +140,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_sysDir.assign(sysDir, length);
     if (g_sysDir.back() != L'\\') g_sysDir += L'\\';
     g_names = ComponentNames();
-    g_cap = CapOf(pelnor::bench::ProgramArgument());
-    g_ownThreads = pelnor::bench::ProgramArgument() == L"pool";
+    const std::wstring argument = pelnor::bench::ProgramArgument();
+    g_cap = CapOf(argument);
+    g_ownThreads = argument == L"pool";
 
     HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
     if (!window) return 3;

@@ -294,10 +294,13 @@ std::optional<ProgramEnd> FakePlatform::WaitForFirstProgram(const std::vector<Pr
     for (const ProgramId program : programs) {
         const auto found = running_.find(program);
         if (found == running_.end()) throw PlatformError("WaitForFirstProgram", 6, u"The handle is invalid.");
+        // A failed start is over at once: it comes before any program's end,
+        // though every program watched must still be known.
+        if (first && first->startFailure) continue;
         if (found->second.startFailure) {
             first = ProgramEnd{program, 0, found->second.startFailure};
             firstEnd = clock;
-            break;
+            continue;
         }
         const auto exitCode = programExitCode(found->second.commandLine);
         if (!exitCode) continue;
