@@ -25,15 +25,19 @@ find_wineserver_pid() {
 
 # Starts a persistent server for the prefix, its output going to the file $1,
 # so that it holds no pipe of the caller's open. While another server of the
-# prefix runs (the prefix's creation can leave one that ends by itself a few
-# seconds later) the start fails, and each program started afterwards would
-# pay for a server of its own; so the start waits for that one to end and is
-# tried again. Fails when no start succeeds.
+# prefix runs the start fails, and each program started afterwards would pay
+# for a server of its own. Such a server usually ends by itself a few
+# seconds later (the prefix's creation leaves one), so the start waits for it
+# and is tried again; one that does not end (itself persistent, or serving
+# programs left running) is ended, with its programs. Fails when no start
+# succeeds.
 hold_wineserver() {
   local log=$1 attempt
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2 3; do
     wineserver -p >"$log" 2>&1 </dev/null && return 0
-    timeout 30 wineserver -w >/dev/null 2>&1 </dev/null || true
+    timeout 10 wineserver -w >/dev/null 2>&1 </dev/null || true
   done
-  return 1
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  timeout 10 wineserver -w >/dev/null 2>&1 </dev/null || true
+  wineserver -p >"$log" 2>&1 </dev/null
 }

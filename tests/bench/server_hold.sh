@@ -35,12 +35,18 @@ check_held() {
   wineserver -w
 }
 
-cases=("no server runs" "a server that is ending runs")
+cases=("no server runs" "a server that is ending runs" "a server that does not end runs")
 for what in "${cases[@]}"; do
-  if [ "$what" = "a server that is ending runs" ]; then
-    # A program's server ends by itself a few seconds after its last client.
-    wine cmd /c exit >/dev/null 2>&1 </dev/null
-    [ -n "$(find_wineserver_pid)" ] || fail "$what: the program left no server to begin with"
+  case "$what" in
+    "a server that is ending runs")
+      # A program's server ends by itself a few seconds after its last client.
+      wine cmd /c exit >/dev/null 2>&1 </dev/null ;;
+    "a server that does not end runs")
+      # Left by a run that was killed: persistent, and never ending by itself.
+      wineserver -p >/dev/null 2>&1 </dev/null ;;
+  esac
+  if [ "$what" != "no server runs" ] && [ -z "$(find_wineserver_pid)" ]; then
+    fail "$what: no such server to begin with"
   fi
   if hold_wineserver "$log"; then check_held "$what"; else fail "$what: no start succeeded: $(cat "$log")"; fi
 done
