@@ -97,10 +97,10 @@ private:
     // Waits up to `timeoutMs` for the first running server to end and settles
     // it; false when none ended in that time.
     bool WaitAndSettle(std::uint32_t timeoutMs);
-    // Settles a server that ended with `exitCode`, or that has not ended,
-    // as `notEnded` says, or whose start failed, as `notStarted` says.
+    // Settles a server that ended with `exitCode`; without one, a server
+    // that did not end, or never started (`notEnded`), for the reason given.
     void Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                const Text& notEnded = {}, const PlatformError* notStarted = nullptr);
+                const Text& reason = {}, ServerEnd notEnded = ServerEnd::StillRunning);
     // The cause of a server's load failure, read from the file it was given.
     std::optional<Text> LoadFailureCause(Outcome& outcome);
     bool IsOnThisSystem(const std::string& dll);
@@ -207,16 +207,13 @@ bool Run::CheckDelivered(Outcome& outcome) {
 }
 
 void Run::Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                 const Text& notEnded, const PlatformError* notStarted) {
+                 const Text& reason, ServerEnd notEnded) {
     Outcome& outcome = outcomes_[server->outcome];
     running_.erase(server);
     ServerEnd end = ServerEnd::Failed;
-    if (notStarted) {
-        Fail(outcome, NotStartedReason(*notStarted));
-        end = ServerEnd::NotStarted;
-    } else if (!exitCode) {
-        Fail(outcome, notEnded);
-        end = ServerEnd::StillRunning;
+    if (!exitCode) {
+        Fail(outcome, reason);
+        end = notEnded;
     } else if (*exitCode != 0) {
         outcome.exitCode = exitCode;
         std::optional<Text> cause;
@@ -264,7 +261,11 @@ bool Run::WaitAndSettle(std::uint32_t timeoutMs) {
     const auto server = std::find_if(running_.begin(), running_.end(),
                                      [&](const RunningServer& s) { return s.program == end.program; });
     if (server == running_.end()) return false;
-    Settle(server, end.exitCode, {}, end.startFailure ? &*end.startFailure : nullptr);
+    if (end.startFailure) {
+        Settle(server, std::nullopt, NotStartedReason(*end.startFailure), ServerEnd::NotStarted);
+    } else {
+        Settle(server, end.exitCode);
+    }
     return true;
 }
 
