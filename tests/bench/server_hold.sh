@@ -22,8 +22,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# Whether PID is a server started to persist, and still runs after the time
-# in which a server without clients ends.
+# After a hold (case `what`): the server found serves the prefix still after
+# the time in which a server without clients ends, so it was started to persist.
 check_held() {
   local what=$1 pid
   pid=$(find_wineserver_pid)
