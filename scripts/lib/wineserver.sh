@@ -37,7 +37,7 @@ is_wineserver() {
 }
 
 # Whether the wineserver $1 is this prefix's by what it holds: it works in the
-# prefix's server folder and keeps the prefix folder itself open.
+# prefix's server folder, or keeps the prefix folder itself open.
 serves_prefix() {
   local fd prefix
   [ "$(basename "$(readlink "/proc/$1/cwd" 2>/dev/null)")" = "$(wineserver_folder)" ] && return 0
