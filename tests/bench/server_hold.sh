@@ -39,6 +39,20 @@ ends_soon() {
   return 1
 }
 
+# Each case begins with no server of the prefix: a program of the case before
+# that was still starting when its server was ended starts a server again, and
+# a killed run of this test may have left one.
+clear_prefix() {
+  local _
+  for _ in 1 2 3; do
+    wineserver -k >/dev/null 2>&1 </dev/null
+    wineserver -w
+    sleep 1
+    [ -z "$(find_wineserver_pid)" ] && return 0
+  done
+  fail "a server of the prefix is still running before the case: $(find_wineserver_pid)"
+}
+
 # The lookup, by the lock as a rule and by what the server process holds where
 # no lock can be read: with another prefix's server running (a server needs no
 # initialised prefix), it finds nothing until this prefix's server runs, and
@@ -48,6 +62,9 @@ eval "locked_$(declare -f lock_owner)"
 lookup_by=lock
 lock_owner() { [ "$lookup_by" = process ] || locked_lock_owner "$@"; }
 for lookup_by in lock process; do
+  clear_prefix
+  WINEPREFIX=$other wineserver -k >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$other wineserver -w
   WINEPREFIX=$other wineserver -p >"$log" 2>&1 </dev/null || fail "by $lookup_by: the other prefix's server did not start"
   other_pid=$(WINEPREFIX=$other find_wineserver_pid)
   [ -n "$other_pid" ] || fail "by $lookup_by: the other prefix's server was not found"
@@ -67,19 +84,6 @@ for lookup_by in lock process; do
   WINEPREFIX=$other wineserver -w
 done
 lookup_by=lock
-
-# Each case begins with no server of the prefix: a program of the case before
-# that was still starting when its server was ended starts a server again.
-clear_prefix() {
-  local _
-  for _ in 1 2 3; do
-    wineserver -k >/dev/null 2>&1 </dev/null
-    wineserver -w
-    sleep 1
-    [ -z "$(find_wineserver_pid)" ] && return 0
-  done
-  fail "a server of the prefix is still running before the case: $(find_wineserver_pid)"
-}
 
 # After a hold (case `what`): the server found serves the prefix still after
 # the time in which a server without clients ends, so it was started to persist.
