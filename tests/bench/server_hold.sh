@@ -59,7 +59,6 @@ clear_prefix() {
 # then the process that Wine's own "-k" for this prefix ends.
 mkdir -p "$other"
 eval "locked_$(declare -f lock_owner)"
-lookup_by=lock
 lock_owner() { [ "$lookup_by" = process ] || locked_lock_owner "$@"; }
 for lookup_by in lock process; do
   clear_prefix
