@@ -122,7 +122,9 @@ private:
     std::optional<Text> windowsFolder_;
     std::map<Text, bool> dllsOnSystem_;  // by folded name
     std::size_t serverCap_ = kMinRunningServers;
-    // The position of the entry being handled, while the walk is on one.
+    // The position of the entry being handled, while the walk is on one; after
+    // the walk, that of the last one it handled, which the view then keeps in
+    // sight with the servers that are still running.
     std::optional<std::int16_t> inHand_;
 };
 
@@ -425,7 +427,6 @@ void Run::Walk() {
         // when their server ends.
         if (outcomes_[index].failure) Mark(outcomes_[index]);
     }
-    inHand_.reset();
     while (!running_.empty()) SettleOne();
 }
 

@@ -649,13 +649,19 @@ class RunShownTest(unittest.TestCase):
     the pointer says that it is busy."""
 
     COMPONENTS = 150
+    # One server far from the end outlasts every other: its mark, which comes
+    # after the last server started, must not take the end out of sight.
+    SLOW = 100
+    SLOW_MS = 8000
 
     def test_the_list_follows_the_run_under_the_wait_pointer(self):
-        names = sorted((harness.unique_name("follow%03d" % i) for i in range(self.COMPONENTS)), key=str.lower)
+        stems = ["follow%03d" % i for i in range(self.COMPONENTS)]
+        stems[self.SLOW] += "_sleep%d" % self.SLOW_MS
+        names = sorted((harness.unique_name(stem) for stem in stems), key=str.lower)
         self.addCleanup(forget_components, names)
-        good = harness.fixture_path("good")
-        files = {n: good for n in names}
-        files.update({"OCX\\" + n: good for n in names})
+        kinds = {n: harness.fixture_path("slow" if "_sleep" in n else "good") for n in names}
+        files = dict(kinds)
+        files.update({"OCX\\" + n: kind for n, kind in kinds.items()})
         with PelnorWindow(files) as w, XDisplay() as x:
             S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
             arrow = x.cursor()
@@ -667,11 +673,12 @@ class RunShownTest(unittest.TestCase):
                 view = S.driver.run("list-view", "--hwnd", w.hwnd, "--id", LIST1)
                 last = view["last_shown"]
                 if last["index"] == self.COMPONENTS - 1 and last["text"].endswith(DONE_MARK):
-                    break  # the last entry is marked: the run is at its end
+                    break  # the last entry is marked: only the slow server may still run
                 pointers.append(pointer)
-                # The entry in hand is marked only once the run has moved on
-                # to the next, which it then shows, and marks come in the
-                # order of the entries. So a view that stayed put while it was
+                # The view keeps the entry in hand in sight, and once every
+                # server is started, the last entry; the entry in hand is
+                # marked only once the run has moved on, and the entries after
+                # it are not marked yet. So a view that stayed put while it was
                 # read, whose last entry is marked, short of the list's last,
                 # lags behind the run.
                 if view["top_index"] == view["top_index_after"] and last["index"] < self.COMPONENTS - 1:

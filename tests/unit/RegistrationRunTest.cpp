@@ -569,6 +569,8 @@ struct FollowCase {
     std::vector<int> tops;
     // Marks that come in while showing them would hide the entry in hand.
     std::vector<int> markedOutOfSight;
+    // Entries whose servers outlast all the others.
+    std::set<int> slow = {};
     friend void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -592,6 +594,10 @@ const FollowCase kFollowCases[] = {
      {12, 13, 14, 15, 16, 17, 18, 19}, {9, 11, 20}, {}},
     {"a one-row list shows the entry in hand, whose mark comes with the next one", 6, 1, {}, {1, 2, 3, 4, 5},
      {0, 1, 2, 3, 4}},
+    // Its mark comes after the walk: bringing it into sight would leave the
+    // servers still running, and at the end the last entry, out of it.
+    {"a slow server far behind the last entry", 30, 10, {}, Steps(5, 20, 1), {5}, {5}},
+    {"a slow server near the last entry", 30, 10, {}, {9, 18, 25}, {}, {25}},
 };
 
 class ListFollowsTheRun : public ::testing::TestWithParam<FollowCase> {};
@@ -609,6 +615,12 @@ TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
     Prepare(platform, names);
     for (const int i : c.unticked) platform.list[static_cast<std::size_t>(i)].ticked = false;
     platform.visibleRows = c.visibleRows;
+    platform.programRunsForMs = [&](const Text& line) {
+        for (const int i : c.slow) {
+            if (line.find(names[static_cast<std::size_t>(i)]) != Text::npos) return 60000u;
+        }
+        return 0u;
+    };
     // The view as each server is started and each entry is marked. The k-th
     // server started is that of the k-th ticked entry.
     std::vector<int> ticked;
