@@ -15,6 +15,7 @@ import unittest
 
 import harness
 from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX
+from test_registration import component_files
 
 S = None
 
@@ -659,9 +660,7 @@ class RunShownTest(unittest.TestCase):
         stems[self.SLOW] += "_sleep%d" % self.SLOW_MS
         names = sorted((harness.unique_name(stem) for stem in stems), key=str.lower)
         self.addCleanup(forget_components, names)
-        kinds = {n: harness.fixture_path("slow" if "_sleep" in n else "good") for n in names}
-        files = dict(kinds)
-        files.update({"OCX\\" + n: kind for n, kind in kinds.items()})
+        files = component_files({n: harness.fixture_path("slow" if "_sleep" in n else "good") for n in names})
         with PelnorWindow(files) as w, XDisplay() as x:
             S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
             arrow = x.cursor()

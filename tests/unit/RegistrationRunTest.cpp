@@ -325,6 +325,14 @@ std::vector<Text> NumberedNames(int count) {
     return names;
 }
 
+// The entry among `names` that a server's command line is for; -1 for none.
+int EntryOf(const std::vector<Text>& names, const Text& commandLine) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (commandLine.find(names[i]) != Text::npos) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 TEST(RunningServerCap, FollowsTheProcessorsWithinItsBounds) {
     const struct {
         std::uint32_t processors;
@@ -412,10 +420,8 @@ TEST_P(Deadlines, MarkEachServerWhenItEnds) {
     const auto names = NumberedNames(static_cast<int>(c.runsForMs.size()));
     Prepare(platform, names);
     const auto runsFor = [&](const Text& line) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (line.find(names[i]) != Text::npos) return c.runsForMs[i];
-        }
-        return std::optional<std::uint32_t>();
+        const int entry = EntryOf(names, line);
+        return entry < 0 ? std::optional<std::uint32_t>() : c.runsForMs[static_cast<std::size_t>(entry)];
     };
     platform.programRunsForMs = [&](const Text& line) { return runsFor(line).value_or(0); };
     platform.programExitCode = [&](const Text& line) {
@@ -430,11 +436,7 @@ TEST_P(Deadlines, MarkEachServerWhenItEnds) {
     }
     EXPECT_EQ(platform.clock - start, c.runTakesMs);
     std::vector<int> ended;
-    for (const auto& line : platform.endedPrograms) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (line.find(names[i]) != Text::npos) ended.push_back(static_cast<int>(i));
-        }
-    }
+    for (const auto& line : platform.endedPrograms) ended.push_back(EntryOf(names, line));
     std::vector<int> expectedEnded;
     for (int entry : c.markOrder) {
         if (c.done[static_cast<std::size_t>(entry)]) expectedEnded.push_back(entry);
@@ -615,12 +617,7 @@ TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
     Prepare(platform, names);
     for (const int i : c.unticked) platform.list[static_cast<std::size_t>(i)].ticked = false;
     platform.visibleRows = c.visibleRows;
-    platform.programRunsForMs = [&](const Text& line) {
-        for (const int i : c.slow) {
-            if (line.find(names[static_cast<std::size_t>(i)]) != Text::npos) return 60000u;
-        }
-        return 0u;
-    };
+    platform.programRunsForMs = [&](const Text& line) { return c.slow.count(EntryOf(names, line)) ? 60000u : 0u; };
     // The view as each server is started and each entry is marked. The k-th
     // server started is that of the k-th ticked entry.
     std::vector<int> ticked;
