@@ -39,6 +39,8 @@ functional_rows=(
   "import table: DLLs vs B1"
   "Pelnor.exe size vs 300 KB"
   "folders listed in the order made for"
+  "one desktop through every run"
+  "session on the start-ups' CPUs"
 )
 verdict='(met|NOT met.*|\(no target\))'
 failed=0
