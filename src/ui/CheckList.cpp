@@ -279,6 +279,11 @@ void CheckList::AppendAside() {
     // Room for them all at once; otherwise the list grows its table again
     // and again.
     ::SendMessageW(list_, LB_INITSTORAGE, count, static_cast<LPARAM>(aside_.TextSize() * sizeof(wchar_t)));
+    // One change of the extent for them all, not one each time an entry is
+    // the widest so far.
+    const bool measuring = PrepareMeasuring();
+    const int widthStart = EntryWidthStart();
+    int widest = extent_;
     for (std::size_t place = 0; place < count; ++place) {
         // The list is empty at first and does not sort: each goes to its end.
         const LRESULT index = ::SendMessageW(list_, LB_ADDSTRING, 0,
@@ -286,10 +291,13 @@ void CheckList::AppendAside() {
         if (index == LB_ERRSPACE) ThrowError("LB_ADDSTRING", ERROR_NOT_ENOUGH_MEMORY);
         if (index == LB_ERR) ThrowError("LB_ADDSTRING", ERROR_INVALID_PARAMETER);
         if (!aside_.IsTicked(place)) SetTicked(static_cast<int>(index), false);
-        entryKeys_.Insert(place, aside_.KeyAt(place));
-        FitExtentTo(aside_.TextAt(place));
+        if (measuring) widest = WidthBeyond(aside_.TextAt(place), widest, widthStart);
     }
+    // The list held nothing before (see Attach), so the keys of the fill
+    // are all of its keys, and pass over as they lie.
+    entryKeys_.Assign(aside_.TakeKeys());
     aside_.Clear();
+    WidenExtentTo(widest);
 }
 
 void CheckList::AddEntry(const Text& text) {
@@ -451,17 +459,27 @@ int CheckList::TextIndent() const {
 }
 
 void CheckList::FitExtentTo(std::u16string_view text) {
-    if (!measuringDc_) {
-        measuringDc_.Reset(::CreateCompatibleDC(nullptr));
-        if (!measuringDc_) return;  // the list then keeps the extent it has
-        TEXTMETRICW metrics{};
-        const win32::ScopedSelection font(measuringDc_.Get(), font_);
-        ::GetTextMetricsW(measuringDc_.Get(), &metrics);
-        ::GetCharWidth32W(measuringDc_.Get(), 0, 127, asciiWidths_.data());
-        maxCharWidth_ = std::max(1, static_cast<int>(metrics.tmMaxCharWidth));
-    }
-    const int indent = TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
-    long long bound = indent;
+    if (PrepareMeasuring()) WidenExtentTo(WidthBeyond(text, extent_, EntryWidthStart()));
+}
+
+bool CheckList::PrepareMeasuring() {
+    if (measuringDc_) return true;
+    measuringDc_.Reset(::CreateCompatibleDC(nullptr));
+    if (!measuringDc_) return false;  // the list then keeps the extent it has
+    TEXTMETRICW metrics{};
+    const win32::ScopedSelection font(measuringDc_.Get(), font_);
+    ::GetTextMetricsW(measuringDc_.Get(), &metrics);
+    ::GetCharWidth32W(measuringDc_.Get(), 0, 127, asciiWidths_.data());
+    maxCharWidth_ = std::max(1, static_cast<int>(metrics.tmMaxCharWidth));
+    return true;
+}
+
+int CheckList::EntryWidthStart() const {
+    return TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
+}
+
+int CheckList::WidthBeyond(std::u16string_view text, int known, int start) const {
+    long long bound = start;
     bool plain = true;  // ASCII without a tab: the sum is the width as drawn
     for (const char16_t c : text) {
         // A tab reaches at most eight characters further.
@@ -469,17 +487,18 @@ void CheckList::FitExtentTo(std::u16string_view text) {
         bound += c < 0x80 ? asciiWidths_[c] : maxCharWidth_;
         plain = plain && c < 0x80 && c != u'\t';
     }
-    if (bound <= extent_) return;
+    if (bound <= known) return known;
+    if (plain) return static_cast<int>(bound);
 
-    int width = static_cast<int>(bound);
-    if (!plain) {
-        RECT measured{0, 0, 0, 0};
-        const win32::ScopedSelection font(measuringDc_.Get(), font_);
-        // As OnDrawItem draws it.
-        ::DrawTextW(measuringDc_.Get(), reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &measured,
-                    DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
-        width = indent + static_cast<int>(measured.right - measured.left);
-    }
+    RECT measured{0, 0, 0, 0};
+    const win32::ScopedSelection font(measuringDc_.Get(), font_);
+    // As OnDrawItem draws it.
+    ::DrawTextW(measuringDc_.Get(), reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &measured,
+                DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+    return std::max(known, start + static_cast<int>(measured.right - measured.left));
+}
+
+void CheckList::WidenExtentTo(int width) {
     if (width <= extent_) return;
     extent_ = width;
     ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);

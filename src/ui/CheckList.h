@@ -97,6 +97,15 @@ private:
     // that the end of a long entry, its mark included, can be scrolled into
     // view.
     void FitExtentTo(std::u16string_view text);
+    // The measuring DC and the font's widths; false when no DC can be had.
+    bool PrepareMeasuring();
+    // From an entry's left edge to where its width is counted from.
+    int EntryWidthStart() const;
+    // The larger of `known` and the entry's width as drawn, counted from
+    // `start`; an entry that is surely no wider than `known` is not
+    // measured. Needs PrepareMeasuring.
+    int WidthBeyond(std::u16string_view text, int known, int start) const;
+    void WidenExtentTo(int width);
 
     const win32::ScreenScale& scale_;
     HWND list_ = nullptr;

@@ -6,9 +6,20 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelnor {
+
+// Sort keys that lie end to end in one buffer, each found by its span.
+struct KeySpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+struct KeyBuffer {
+    std::string bytes;
+    std::vector<KeySpan> spans;
+};
 
 // The sort key of every entry of List1, in list order. The list keeps no
 // order of its own: a sort key is a byte string that compares as its text
@@ -29,6 +40,13 @@ public:
         return static_cast<std::size_t>(std::distance(spans_.begin(), place));
     }
 
+    // Every entry's key at once, in list order, in place of those held:
+    // the buffer is taken over as it is, without a copy of a key.
+    void Assign(KeyBuffer keys) {
+        bytes_ = std::move(keys.bytes);
+        spans_ = std::move(keys.spans);
+    }
+
     void Insert(std::size_t index, std::string_view key) {
         const Span span = Append(key);
         spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(index), span);
@@ -45,10 +63,7 @@ public:
     }
 
 private:
-    struct Span {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
+    using Span = KeySpan;
 
     std::string_view KeyOf(const Span& span) const noexcept {
         return std::string_view(bytes_).substr(span.offset, span.length);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "ui/EntryKeys.h"
 
 namespace pelnor {
 
@@ -46,6 +49,18 @@ public:
         entry.key = StoreKey(key);
     }
 
+    // The sort keys of all entries, in list order, as spans into the buffer
+    // they were kept in, which goes with them. Until Clear the entries keep
+    // their texts and ticks, but no keys.
+    KeyBuffer TakeKeys() {
+        KeyBuffer taken;
+        taken.spans.reserve(entries_.size());
+        for (const Entry& entry : Sorted()) taken.spans.push_back(entry.key);
+        taken.bytes = std::move(keys_);
+        keys_.clear();
+        return taken;
+    }
+
     std::size_t TickedCount() const noexcept {
         return static_cast<std::size_t>(
             std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.ticked; }));
@@ -59,10 +74,7 @@ public:
     }
 
 private:
-    struct Span {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
+    using Span = KeySpan;
     struct Entry {
         Span text;
         Span key;
@@ -91,15 +103,13 @@ private:
         return std::string_view(keys_).substr(entry.key.offset, entry.key.length);
     }
 
-    // Entries that compare equal stay in the order they came.
     std::vector<Entry>& Sorted() {
-        if (!sorted_) {
-            std::stable_sort(entries_.begin(), entries_.end(),
-                             [this](const Entry& a, const Entry& b) { return KeyOf(a) < KeyOf(b); });
-            sorted_ = true;
-        }
+        if (!sorted_) Sort();
         return entries_;
     }
+
+    // Entries that compare equal stay in the order they came.
+    void Sort();
 
     std::vector<Entry> entries_;
     std::u16string texts_;

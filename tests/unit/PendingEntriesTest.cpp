@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "ui/EntryKeys.h"
 #include "ui/PendingEntries.h"
 
 namespace pelnor {
@@ -98,6 +99,42 @@ TEST(PendingEntries, HoldsOnlyItsIndexesAndClearsWhole) {
     EXPECT_FALSE(entries.Holds(0));
     AddAll(entries, {u"z", u"y"});
     EXPECT_EQ(Texts(entries), (std::vector<std::string>{"y", "z"}));
+}
+
+// The list's keys after the fill are the fill's, handed over in list order
+// with the buffer they lie in, and later entries are placed by them.
+std::vector<std::size_t> PlacesAfterHandOver(PendingEntries& entries, const std::vector<std::string>& wanted) {
+    EntryKeys keys;
+    keys.Assign(entries.TakeKeys());
+    std::vector<std::size_t> places;
+    for (const std::string& key : wanted) places.push_back(keys.PlaceOf(key));
+    return places;
+}
+
+TEST(PendingEntries, HandOverTheirKeysInListOrder) {
+    PendingEntries arrived;
+    AddAll(arrived, {u"m", u"c", u"x", u"a"});
+    // The list is a, c, m, x.
+    EXPECT_EQ(PlacesAfterHandOver(arrived, {"0", "b", "c", "d", "n", "y"}),
+              (std::vector<std::size_t>{0, 1, 2, 2, 3, 4}));
+
+    // A replaced text's key lies at the buffer's end, and counts at its index.
+    PendingEntries replaced;
+    AddAll(replaced, {u"m", u"c", u"x", u"a"});
+    replaced.Replace(1, u"d", KeyOf(u"d"));  // "c", once sorted: a, d, m, x
+    EXPECT_EQ(PlacesAfterHandOver(replaced, {"c", "d", "e"}), (std::vector<std::size_t>{1, 2, 2}));
+}
+
+TEST(PendingEntries, HandedOverKeysTakeLaterReplacements) {
+    PendingEntries entries;
+    AddAll(entries, {u"x", u"a", u"m"});
+    EntryKeys keys;
+    keys.Assign(entries.TakeKeys());
+    // A key replaced afterwards goes to the end of the same buffer.
+    keys.Replace(2, "z");
+    EXPECT_EQ(keys.PlaceOf("y"), 2u);
+    EXPECT_EQ(keys.PlaceOf("zz"), 3u);
+    EXPECT_EQ(keys.PlaceOf("b"), 1u);
 }
 
 }  // namespace
