@@ -2,10 +2,14 @@
 # the CPUs that its processes may run on. Sourced by scripts/bench; needs
 # WINEPREFIX set.
 
-# The CPUs that this shell may use, as taskset lists them ("0-14"), and the
-# last of them.
+# The CPUs that process $1 may use, as taskset lists them ("0-14").
+cpus_of() {
+  sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null
+}
+
+# Those of this shell, and the last of them.
 allowed_cpus() {
-  sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status
+  cpus_of self
 }
 last_allowed_cpu() {
   allowed_cpus | tr ',' '\n' | tail -n1 | sed 's/.*-//'
@@ -37,9 +41,7 @@ move_session() {
 # each list once.
 session_cpu_lists() {
   local pid
-  for pid in $(session_pids) "$@"; do
-    sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null
-  done | sort -u | tr '\n' ' ' | sed 's/ $//'
+  for pid in $(session_pids) "$@"; do cpus_of "$pid"; done | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 
 # The program that draws the session's desktop; nothing while there is none.
