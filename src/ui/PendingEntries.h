@@ -38,7 +38,6 @@ public:
     std::u16string_view TextAt(std::size_t index) { return TextOf(Sorted().at(index)); }
     // The same text, NUL-terminated.
     const char16_t* TextDataAt(std::size_t index) { return texts_.data() + Sorted().at(index).text.offset; }
-    std::string_view KeyAt(std::size_t index) { return KeyOf(Sorted().at(index)); }
     bool IsTicked(std::size_t index) { return Sorted().at(index).ticked; }
     void SetTicked(std::size_t index, bool ticked) { Sorted().at(index).ticked = ticked; }
     // A new text stays at its index and keeps its tick. The old one stays

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FakePlatform.h"
@@ -74,7 +75,9 @@ TEST(PendingEntries, TicksAndNewTextsFollowTheirEntryThroughTheSort) {
     entries.Replace(2, u"aa\t Done", KeyOf(u"aa\t Done"));
     EXPECT_EQ(Texts(entries), (std::vector<std::string>{"a", "b", "aa\t Done"}));
     EXPECT_TRUE(entries.IsTicked(2));
-    EXPECT_EQ(entries.KeyAt(2), KeyOf(u"aa\t Done"));
+    const KeyBuffer keys = entries.TakeKeys();
+    const KeySpan key = keys.spans.at(2);
+    EXPECT_EQ(std::string_view(keys.bytes).substr(key.offset, key.length), KeyOf(u"aa\t Done"));
 }
 
 TEST(PendingEntries, TextDataIsEachTextEndingInNul) {
