@@ -500,6 +500,22 @@ int CheckList::WidthBeyond(std::u16string_view text, int known, int start) const
 
 void CheckList::WidenExtentTo(int width) {
     if (width <= extent_) return;
+    if (extent_ == 0) {
+        // The list gives its horizontal scroll bar the range before it has
+        // ever given it a page. Under Wine the bar is then shown, and hidden
+        // again once the list redraws, each time with a round of frame
+        // changes. Given its page (the list's width) here, the bar is shown
+        // only when the entries are wider, as the list itself would end.
+        RECT client{};
+        if (::GetClientRect(list_, &client)) {
+            SCROLLINFO bar{};
+            bar.cbSize = sizeof(bar);
+            bar.fMask = SIF_RANGE | SIF_PAGE;
+            bar.nMax = width - 1;
+            bar.nPage = static_cast<UINT>(client.right);
+            ::SetScrollInfo(list_, SB_HORZ, &bar, FALSE);
+        }
+    }
     extent_ = width;
     ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
 }

@@ -265,15 +265,24 @@ void frmPelnor::Show(int showCommand) {
         // painted. A layered window that has no attributes yet is kept off
         // the screen but paints, so it is shown and painted as one, in one
         // pass: under Wine, painting while the window is being shown goes a
-        // slow way. It is made an ordinary window again before it appears,
-        // and keeps what it painted.
+        // slow way. Dropping the style makes it an ordinary window again,
+        // which then appears with what it painted.
         const LONG_PTR exStyle = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
         ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
         ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+        // Becoming the active window has painted the frame; a window shown
+        // behind another one has not.
+        const UINT frame = ::GetActiveWindow() == hwnd_ ? 0 : RDW_FRAME;
         ::RedrawWindow(hwnd_, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+                       RDW_INVALIDATE | RDW_ERASE | frame | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+        // Under Wine most of what was painted has gone out already, piece by
+        // piece as each control began to draw, to a screen window that is
+        // not shown yet; the last piece is held back and would reach the
+        // screen first, alone. Going idle for a moment sends it out too, so
+        // that the first thing on the screen is the whole window, drawn when
+        // the screen asks for it.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
         ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle);
-        ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         ::ShowWindow(hwnd_, showCommand);
     }

@@ -419,27 +419,66 @@ class FirstFrameTest(unittest.TestCase):
             self.assertEqual(app.wait(), 0)
         return frames, dump
 
-    def test_every_control_is_drawn_in_the_first_frame(self):
+    def check_starts(self, check):
+        """Calls ``check(start, frames, dump)`` for each of STARTS starts as
+        watch_start sees them, on the marker colour, each its own subTest."""
         with XDisplay() as x:
             x.set_root_colour(self.MARKER)
             try:
                 for start in range(self.STARTS):
                     with self.subTest(start=start):
-                        frames, dump = self.watch_start(x)
-                        client = dump["client"]
-                        shot = S.work_dir / "screenshots" / ("first-frame-%d.png" % start)
-                        print("screenshot: %s (%d distinct frames)" % (frames[0].save_png(shot), len(frames)))
-                        for number, frame in enumerate(frames):
-                            for c in dump["children"]:
-                                r = c["rect"]
-                                rect = (client["left"] + r["left"], client["top"] + r["top"],
-                                        client["left"] + r["right"], client["top"] + r["bottom"])
-                                pixels = frame.pixels(rect)
-                                black = sum(1 for p in pixels if p == 0)
-                                self.assertNotIn(self.MARKER, pixels, "frame %d: control %d not drawn" % (number, c["id"]))
-                                self.assertLess(black, len(pixels) / 2, "frame %d: control %d drawn black" % (number, c["id"]))
+                        check(start, *self.watch_start(x))
             finally:
                 x.set_root_colour(0)
+
+    def test_every_control_is_drawn_in_the_first_frame(self):
+        def check(start, frames, dump):
+            client = dump["client"]
+            shot = S.work_dir / "screenshots" / ("first-frame-%d.png" % start)
+            print("screenshot: %s (%d distinct frames)" % (frames[0].save_png(shot), len(frames)))
+            for number, frame in enumerate(frames):
+                for c in dump["children"]:
+                    r = c["rect"]
+                    rect = (client["left"] + r["left"], client["top"] + r["top"],
+                            client["left"] + r["right"], client["top"] + r["bottom"])
+                    pixels = frame.pixels(rect)
+                    black = sum(1 for p in pixels if p == 0)
+                    self.assertNotIn(self.MARKER, pixels, "frame %d: control %d not drawn" % (number, c["id"]))
+                    self.assertLess(black, len(pixels) / 2, "frame %d: control %d drawn black" % (number, c["id"]))
+
+        self.check_starts(check)
+
+    def draw_the_frame_in_wine(self):
+        """Wine draws the title bar and the frame itself, as it does when no
+        window manager takes them: the window's outer rectangle is then what
+        the screen shows of it. Restored after the case."""
+        key = r"HKCU\Software\Wine\X11 Driver"
+        found = S.reg_query(key)
+        before = found.values.get("Managed") if found else None
+        if before is None:
+            self.addCleanup(S.run_wine, ["reg", "delete", key, "/v", "Managed", "/f"])
+        else:
+            self.addCleanup(S.run_wine, ["reg", "add", key, "/v", "Managed", "/d", before, "/f"])
+        S.run_wine(["reg", "add", key, "/v", "Managed", "/d", "N", "/f"]).check_returncode()
+
+    def test_the_whole_window_appears_at_once(self):
+        # What Pelnor paints before it is on the screen goes out in pieces;
+        # one piece reaching the screen ahead of the rest shows as a frame of
+        # the window that differs from the settled one.
+        def check(start, frames, dump):
+            o = dump["outer"]
+            outer = (o["left"], o["top"], o["right"], o["bottom"])
+            settled = frames[-1].pixels(outer)
+            self.assertNotIn(self.MARKER, settled, "the settled window is not all drawn")
+            for number, frame in enumerate(frames[:-1]):
+                differing = sum(1 for a, b in zip(frame.pixels(outer), settled) if a != b)
+                if differing:
+                    shot = S.work_dir / "screenshots" / ("whole-window-%d-%d.png" % (start, number))
+                    self.fail("frame %d differs from the settled window in %d pixels (%s)"
+                              % (number, differing, frame.save_png(shot)))
+
+        self.draw_the_frame_in_wine()
+        self.check_starts(check)
 
 
 class LayoutTest(unittest.TestCase):
