@@ -6,30 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/EntryList.h"
+#include "platform/PlatformError.h"
+
 namespace pelnor {
-
-// Text inside the program is UTF-16; it becomes ANSI only at the three Windows
-// functions below, inside the platform.
-using Text = std::u16string;
-
-// How every operation reports failure: it throws PlatformError, carrying the
-// operation's name, the Windows error code (0 when there is none) and the
-// system's message for that code, ready to be shown to the user.
-class PlatformError : public std::runtime_error {
-public:
-    PlatformError(std::string operation, std::uint32_t code, Text message = {})
-        : std::runtime_error(operation + " failed (error " + std::to_string(code) + ")"),
-          operation_(std::move(operation)), code_(code), message_(std::move(message)) {}
-
-    const std::string& Operation() const noexcept { return operation_; }
-    std::uint32_t Code() const noexcept { return code_; }
-    const Text& Message() const noexcept { return message_; }
-
-private:
-    std::string operation_;
-    std::uint32_t code_;
-    Text message_;
-};
 
 // File attribute bits, with Windows' values. A mask passed to FirstMatchingFile
 // admits these kinds of entries; with mask 0 only ordinary files match.
@@ -75,9 +55,9 @@ struct ProgramEnd {
 // runtime. Every operation either completes or throws PlatformError.
 // List indexes and counts are 16-bit signed, so the list holds at most 32,767
 // entries.
-class Platform {
+class Platform : public EntryList {
 public:
-    virtual ~Platform() = default;
+    ~Platform() override = default;
 
     // --- System services -------------------------------------------------
     virtual bool IsPreviousInstanceRunning() = 0;
@@ -140,19 +120,6 @@ public:
     // --- Window runtime ----------------------------------------------------
     virtual void ProcessPendingMessages() = 0;
 
-    // List1: kept sorted by text, letter case ignored.
-    virtual void AddEntry(const Text& text) = 0;
-    virtual std::int16_t GetEntryCount() = 0;
-    virtual Text GetEntryText(std::int16_t index) = 0;
-    virtual void SetEntryText(std::int16_t index, const Text& text) = 0;
-    virtual bool IsEntryTicked(std::int16_t index) = 0;
-    virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
-    virtual std::int16_t GetTickedCount() = 0;
-    // Scrolls List1 so that the entry at `index` is in full view, and the one
-    // at `keep` (which may be the same) too where both fit, the view then as
-    // far down as they allow; where they do not, the later of the two is
-    // shown. A view that shows `index` already stays as it is.
-    virtual void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) = 0;
     // The wait pointer over the window while shown, which then takes no
     // input; the normal pointers otherwise.
     virtual void ShowWaitPointer(bool shown) = 0;

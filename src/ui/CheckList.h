@@ -24,7 +24,7 @@ namespace pelnor {
 // place. An entry's tick is its item data (0, which a new entry has: ticked;
 // 1: not ticked), so that another process can read it with LB_GETITEMDATA. A
 // click on a box or Space toggles the tick.
-class CheckList final : public win32::EntryList {
+class CheckList final : public EntryList {
 public:
     explicit CheckList(const win32::ScreenScale& scale) : scale_(scale) {}
     CheckList(const CheckList&) = delete;

@@ -37,7 +37,7 @@ public:
 
     HWND Window() const noexcept override { return hwnd_; }
     HWND ControlWindow(Control control) const override;
-    win32::EntryList& List1() override { return List1_; }
+    EntryList& List1() override { return List1_; }
     const win32::ScreenScale& Scale() const noexcept override { return scale_; }
     bool PumpMessages(bool dropInput) override;
     void ShowWaitPointer(bool shown) override;

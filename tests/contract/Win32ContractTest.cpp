@@ -58,7 +58,7 @@ public:
 
     HWND Window() const noexcept override { return window_; }
     HWND ControlWindow(Control) const override { return list_.Handle(); }
-    win32::EntryList& List1() override { return list_; }
+    EntryList& List1() override { return list_; }
     const win32::ScreenScale& Scale() const noexcept override { return scale_; }
     bool PumpMessages(bool dropInput) override { return pelnor::PumpMessages(*this, dropInput); }
     // The contract window has no pointer of its own to show.

@@ -4,27 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/EntryList.h"
 #include "platform/Platform.h"
 #include "platform/win32/ScreenScale.h"
 
 namespace pelnor::win32 {
-
-// List1's operations as the platform offers them, served by the list itself.
-// Indexes the list does not hold throw PlatformError.
-class EntryList {
-public:
-    virtual void AddEntry(const Text& text) = 0;
-    virtual std::int16_t GetEntryCount() = 0;
-    virtual Text GetEntryText(std::int16_t index) = 0;
-    virtual void SetEntryText(std::int16_t index, const Text& text) = 0;
-    virtual bool IsEntryTicked(std::int16_t index) = 0;
-    virtual void SetEntryTicked(std::int16_t index, bool ticked) = 0;
-    virtual std::int16_t GetTickedCount() = 0;
-    virtual void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) = 0;
-
-protected:
-    ~EntryList() = default;
-};
 
 // What the platform's window runtime services need of the window, which owns
 // its controls and its message pump. The platform keeps no window handle of
