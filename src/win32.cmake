@@ -2,6 +2,7 @@
 add_library(pelnor_win32 OBJECT
   ui/CheckList.cpp
   ui/Failure.cpp
+  ui/ListAccessible.cpp
   ui/MessagePump.cpp
   platform/win32/BoundFunctions.cpp
   platform/win32/Files.cpp
@@ -31,7 +32,8 @@ enable_language(RC)
 
 # One build of the program: `target` made as Pelnor.exe in `output_dir`, the
 # logic with the Win32 platform and the window, its registration servers
-# bounded to `timeout_seconds`.
+# bounded to `timeout_seconds`; further arguments are compile definitions of
+# that build alone.
 function(pelnor_add_executable target output_dir timeout_seconds)
   add_executable(${target} WIN32
     ${PROJECT_SOURCE_DIR}/src/ui/main.cpp
@@ -41,7 +43,7 @@ function(pelnor_add_executable target output_dir timeout_seconds)
   # Resources: icon group, cursor, globe, manifest and version block.
   include(${PROJECT_SOURCE_DIR}/src/ui/resources/resources.cmake)
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/src/generated)
-  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds})
+  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds} ${ARGN})
 
   # wWinMain is the entry point (MSVC's linker finds it by itself).
   if(MINGW)

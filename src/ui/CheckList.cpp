@@ -12,6 +12,7 @@
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "ui/Failure.h"
+#include "ui/PaintColour.h"
 
 namespace pelnor {
 
@@ -23,9 +24,6 @@ using win32::ThrowError;
 // A new entry's item data is 0, so the fill needs no message to tick it.
 constexpr LRESULT kTickedData = 0;
 constexpr LRESULT kUntickedData = 1;
-
-constexpr COLORREF kList1Back = RGB(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
 
 // Sizes of the check box drawn in front of each entry, in pixels at 96 DPI.
 constexpr int kCheckBoxSize96 = 13;
@@ -147,6 +145,7 @@ void CheckList::TakeInput() {
 }
 
 void CheckList::Release() noexcept {
+    accessible_.Disconnect();
     pendingTexts_.clear();
     if (list_ == nullptr || defaultProc_ == nullptr) return;
     ::SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
@@ -199,6 +198,12 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             EraseBelowEntries(reinterpret_cast<HDC>(wParam));
             return TRUE;
+        case WM_GETOBJECT:
+            if (const LRESULT answer = accessible_.OnGetObject(list_, wParam, lParam, *this)) return answer;
+            break;
+        case WM_DESTROY:
+            accessible_.Disconnect();
+            break;
         default:
             break;
     }
@@ -217,7 +222,7 @@ void CheckList::EraseBelowEntries(HDC dc) const {
         below.top = static_cast<LONG>(count - top) * itemHeight_;
         if (below.top >= below.bottom) return;
     }
-    ::SetBkColor(dc, kList1Back);
+    ::SetBkColor(dc, ColourOf(paints_.listBack));
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &below, L"", 0, nullptr);
 }
 
@@ -239,6 +244,7 @@ void CheckList::SetTicked(int index, bool ticked) {
 
 void CheckList::ToggleTick(int index) {
     SetTicked(index, !IsTicked(index));
+    ListAccessibility::NotifyTickChanged(list_, index);
 }
 
 void CheckList::RedrawEntry(int index) const {
@@ -361,6 +367,7 @@ void CheckList::SetEntryText(std::int16_t index, const Text& text) {
     // replacement holds the list's painting, and under Wine that costs more
     // than the replacement itself.
     if (::IsWindowVisible(list) == FALSE) PutPendingTexts();
+    ListAccessibility::NotifyNameChanged(list, index);
 }
 
 Text* CheckList::PendingTextAt(int index) {
@@ -560,13 +567,14 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
     RECT textArea = whole;
     textArea.left = box.right + ::MulDiv(kTextGap96, dpiX, 96) / 2;
 
+    const COLORREF back = ColourOf(paints_.listBack);
     // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
-    ::SetBkColor(dc, kList1Back);
+    ::SetBkColor(dc, back);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
     ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData == static_cast<ULONG_PTR>(kTickedData) ? DFCS_CHECKED : 0));
 
-    ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
-    ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);
+    ::SetBkColor(dc, selected ? ColourOf(paints_.selectedBack) : back);
+    ::SetTextColor(dc, ColourOf(selected ? paints_.selectedText : paints_.listText));
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &textArea, L"", 0, nullptr);
     RECT textRect = textArea;
     textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
@@ -579,9 +587,54 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
 }
 
 LRESULT CheckList::OnCtlColor(HDC dc) const {
-    ::SetBkColor(dc, kList1Back);
-    ::SetTextColor(dc, kList1Text);
-    return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    ::SetBkColor(dc, ColourOf(paints_.listBack));
+    ::SetTextColor(dc, ColourOf(paints_.listText));
+    // The design's own background is white.
+    return reinterpret_cast<LRESULT>(paints_.listBack.isSystem
+                                         ? ::GetSysColorBrush(static_cast<int>(paints_.listBack.system))
+                                         : ::GetStockObject(WHITE_BRUSH));
+}
+
+// --- What the accessible object reads and asks -------------------------------
+
+int CheckList::AccessibleCount() {
+    return GetEntryCount();
+}
+
+Text CheckList::AccessibleText(int index) {
+    return GetEntryText(static_cast<std::int16_t>(index));
+}
+
+bool CheckList::AccessibleTicked(int index) {
+    return IsEntryTicked(static_cast<std::int16_t>(index));
+}
+
+void CheckList::AccessibleToggle(int index) {
+    ToggleTick(index);
+}
+
+bool CheckList::TakesInput() {
+    return ::IsWindowEnabled(list_) && ::IsWindowEnabled(::GetAncestor(list_, GA_ROOT));
+}
+
+bool CheckList::AccessibleItemRect(int index, RECT& rect) {
+    return ::SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)) != LB_ERR;
+}
+
+int CheckList::CaretIndex() {
+    const LRESULT caret = ::SendMessageW(list_, LB_GETCARETINDEX, 0, 0);
+    return caret == LB_ERR || caret >= ::SendMessageW(list_, LB_GETCOUNT, 0, 0) ? -1 : static_cast<int>(caret);
+}
+
+int CheckList::SelectedIndex() {
+    const LRESULT selected = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
+    return selected == LB_ERR ? -1 : static_cast<int>(selected);
+}
+
+void CheckList::SelectIndex(int index) {
+    if (::SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(index), 0) == LB_ERR) {
+        ThrowError("LB_SETCURSEL", ERROR_INVALID_INDEX);
+    }
 }
 
 }  // namespace pelnor

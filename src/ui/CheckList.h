@@ -12,7 +12,9 @@
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
+#include "ui/Colours.h"
 #include "ui/EntryKeys.h"
+#include "ui/ListAccessible.h"
 #include "ui/PendingEntries.h"
 
 namespace pelnor {
@@ -23,8 +25,9 @@ namespace pelnor {
 // by their sort keys and appended in order, and a later one is put at its
 // place. An entry's tick is its item data (0, which a new entry has: ticked;
 // 1: not ticked), so that another process can read it with LB_GETITEMDATA. A
-// click on a box or Space toggles the tick.
-class CheckList final : public EntryList {
+// click on a box or Space toggles the tick. Screen readers read it through its
+// accessible object, which sees it as AccessibleEntries.
+class CheckList final : public EntryList, private AccessibleEntries {
 public:
     explicit CheckList(const win32::ScreenScale& scale) : scale_(scale) {}
     CheckList(const CheckList&) = delete;
@@ -45,6 +48,7 @@ public:
     void Release() noexcept;
     // The list is gone with its window.
     void Forget() noexcept {
+        accessible_.Disconnect();
         list_ = nullptr;
         pendingTexts_.clear();
     }
@@ -57,6 +61,8 @@ public:
     void OnDrawItem(const DRAWITEMSTRUCT& item) const;
     // For the owner's WM_CTLCOLORLISTBOX: the colours behind the entries.
     LRESULT OnCtlColor(HDC dc) const;
+    // The colours the entries are drawn in from now on; the owner repaints.
+    void SetPaints(const WindowPaints& paints) noexcept { paints_ = paints; }
 
     void AddEntry(const Text& text) override;
     std::int16_t GetEntryCount() override;
@@ -68,6 +74,17 @@ public:
     void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
 
 private:
+    // AccessibleEntries
+    int AccessibleCount() override;
+    Text AccessibleText(int index) override;
+    bool AccessibleTicked(int index) override;
+    void AccessibleToggle(int index) override;
+    bool TakesInput() override;
+    bool AccessibleItemRect(int index, RECT& rect) override;
+    int CaretIndex() override;
+    int SelectedIndex() override;
+    void SelectIndex(int index) override;
+
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND RequireList(const char* operation) const;
@@ -134,6 +151,8 @@ private:
     using PendingText = std::pair<int, Text>;
     std::vector<PendingText> pendingTexts_;
     bool putting_ = false;
+    WindowPaints paints_ = ChoosePaints(false);
+    ListAccessibility accessible_;
 };
 
 }  // namespace pelnor

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/win32/HighContrast.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "registration/RegistrationRun.h"
@@ -15,6 +16,7 @@
 #include "ui/Homepage.h"
 #include "ui/Layout.h"
 #include "ui/MessagePump.h"
+#include "ui/PaintColour.h"
 #include "ui/resources/ResourceIds.h"
 
 namespace pelnor {
@@ -33,8 +35,6 @@ constexpr float kClientHeight = 4425;
 #define PELNOR_SERVER_TIMEOUT_SECONDS 120
 #endif
 constexpr std::uint32_t kBuiltServerTimeoutMs = PELNOR_SERVER_TIMEOUT_SECONDS * 1000u;
-
-constexpr COLORREF kLinkText = RGB(0x00, 0x00, 0xFF);
 
 struct FontDesign {
     const wchar_t* face;
@@ -149,6 +149,7 @@ void frmPelnor::Create(HINSTANCE instance) {
 
     // Before the window: its smallest size follows List1's rows.
     CreateFonts();
+    ChooseColours();
 
     RECT frame{0, 0, scale_.ToPixelsX(kClientWidth), scale_.ToPixelsY(kClientHeight)};
     if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
@@ -344,6 +345,12 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return List1_.OnCtlColor(reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_SYSCOLORCHANGE:
+            OnColourSchemeChange();
+            return 0;
+        case WM_SETTINGCHANGE:
+            if (wParam == SPI_SETHIGHCONTRAST) OnColourSchemeChange();
+            return ::DefWindowProcW(hwnd_, message, wParam, lParam);
         case WM_CLOSE:
             if (FormQueryClose()) ::DestroyWindow(hwnd_);
             return 0;
@@ -446,10 +453,26 @@ LRESULT frmPelnor::OnCtlColorStatic(HDC dc, HWND control) {
         return ::DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                                 reinterpret_cast<LPARAM>(control));
     }
-    ::SetTextColor(dc, kLinkText);
-    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    ::SetTextColor(dc, ColourOf(paints_.link));
+    ::SetBkColor(dc, ColourOf(paints_.linkBack));
     ::SetBkMode(dc, OPAQUE);
-    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(static_cast<int>(paints_.linkBack.system)));
+}
+
+// --- Colours ----------------------------------------------------------------
+
+void frmPelnor::ChooseColours() {
+    paints_ = ChoosePaints(win32::IsHighContrastOn());
+    List1_.SetPaints(paints_);
+}
+
+void frmPelnor::OnColourSchemeChange() {
+    ChooseColours();
+    // The common controls learn of the new colours from their parent.
+    for (HWND control : controls_) {
+        if (control != nullptr) ::SendMessageW(control, WM_SYSCOLORCHANGE, 0, 0);
+    }
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 }  // namespace pelnor

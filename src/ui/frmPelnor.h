@@ -9,6 +9,7 @@
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
 #include "ui/CheckList.h"
+#include "ui/Colours.h"
 #include "ui/ControlIds.h"
 #include "ui/Failure.h"
 
@@ -58,6 +59,10 @@ private:
     void OnMeasureItem(MEASUREITEMSTRUCT& item);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
+    // Picks the colours for the scheme in use, and after a change of scheme
+    // repaints the window with them.
+    void ChooseColours();
+    void OnColourSchemeChange();
     void OnDestroy();
 
     Platform& platform_;
@@ -72,6 +77,7 @@ private:
     // Loaded shared from the program file; the system frees it.
     HCURSOR handCursor_ = nullptr;
     bool waitPointer_ = false;
+    WindowPaints paints_ = ChoosePaints(false);
 
     // The fonts outlive the controls: the window goes before its object.
     win32::UniqueFont List1Font_;

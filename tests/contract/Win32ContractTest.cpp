@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <iterator>
@@ -476,6 +477,96 @@ TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
         EXPECT_EQ(seen.selected, 1);
         EXPECT_EQ(platform.GetTickedCount(), 2);
     }
+}
+
+
+// --- List1's accessible object, read in this process ------------------------
+
+// COM on this thread, as a client needs it, for as long as it lives.
+struct ComApartment {
+    ComApartment() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { ::CoUninitialize(); }
+};
+
+VARIANT ChildId(long id) {
+    VARIANT child;
+    ::VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+std::wstring NameOf(IAccessible& object, long id) {
+    BSTR name = nullptr;
+    if (FAILED(object.get_accName(ChildId(id), &name)) || name == nullptr) return L"(none)";
+    std::wstring text(name, ::SysStringLen(name));
+    ::SysFreeString(name);
+    return text;
+}
+
+long VariantLong(IAccessible& object, HRESULT (STDMETHODCALLTYPE IAccessible::*read)(VARIANT, VARIANT*), long id) {
+    VARIANT value;
+    ::VariantInit(&value);
+    if (FAILED((object.*read)(ChildId(id), &value)) || value.vt != VT_I4) return -1;
+    return value.lVal;
+}
+
+// Names, roles and states follow the list's entries and ticks; the default
+// action toggles a tick only while the window takes input; after the list has
+// gone, a client that still holds the object gets an error.
+TEST(Win32List, TheAccessibleObjectReadsAndTogglesTheEntries) {
+    const ComApartment com;
+    IAccessible* object = nullptr;
+    {
+        ShownList subject;
+        Platform& platform = subject.platform();
+        for (const char16_t* text : {u"b.ocx", u"a.ocx", u"c.ocx"}) platform.AddEntry(text);
+        platform.SetEntryTicked(0, true);
+        platform.SetEntryTicked(2, true);
+        platform.SetEntryText(2, u"c.ocx\t Done");
+        HWND list = subject.Window().ListHandle();
+        ASSERT_EQ(::AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                               reinterpret_cast<void**>(&object)),
+                  S_OK);
+        long count = 0;
+        ASSERT_EQ(object->get_accChildCount(&count), S_OK);
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(NameOf(*object, CHILDID_SELF), L"OCX Components");
+        const struct {
+            const wchar_t* name;
+            bool checked;
+        } expected[] = {{L"a.ocx", true}, {L"b.ocx", false}, {L"c.ocx Done", true}};
+        for (long id = 1; id <= count; ++id) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(NameOf(*object, id), expected[id - 1].name);
+            EXPECT_EQ(VariantLong(*object, &IAccessible::get_accRole, id), ROLE_SYSTEM_CHECKBUTTON);
+            const long state = VariantLong(*object, &IAccessible::get_accState, id);
+            EXPECT_EQ((state & STATE_SYSTEM_CHECKED) != 0, expected[id - 1].checked);
+            EXPECT_EQ(state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE),
+                      STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE);
+        }
+        EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+        BSTR none = nullptr;
+        EXPECT_EQ(object->get_accName(ChildId(4), &none), E_INVALIDARG);
+
+        EXPECT_EQ(object->accDoDefaultAction(ChildId(2)), S_OK);
+        EXPECT_TRUE(platform.IsEntryTicked(1));
+        EXPECT_EQ(platform.GetTickedCount(), 3);
+
+        // As during a run: the window takes no input.
+        HWND window = subject.Window().Window();
+        ::EnableWindow(window, FALSE);
+        EXPECT_EQ(object->accDoDefaultAction(ChildId(2)), HRESULT_FROM_WIN32(ERROR_BUSY));
+        EXPECT_TRUE(platform.IsEntryTicked(1));
+        EXPECT_NE(VariantLong(*object, &IAccessible::get_accState, 2) & STATE_SYSTEM_UNAVAILABLE, 0);
+        ::EnableWindow(window, TRUE);
+    }
+    // The list and its window object are gone; the object is not.
+    long count = -1;
+    EXPECT_EQ(object->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    EXPECT_EQ(NameOf(*object, 1), L"(none)");
+    EXPECT_EQ(object->accDoDefaultAction(ChildId(1)), RPC_E_DISCONNECTED);
+    object->Release();
 }
 
 

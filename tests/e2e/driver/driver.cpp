@@ -78,8 +78,34 @@
 //                                         longest unbroken run of it and the
 //                                         first and last x that have it; also
 //                                         the system's button face colour
+//
+// Commands for the accessibility tests, a client of the child's accessible
+// object (AccessibleObjectFromWindow, OBJID_CLIENT) from this process:
+//   acc <target> --id N                   the object's name, role, state,
+//                                         child count, focus, selection, first
+//                                         and last child, and per child its
+//                                         name, role, state, default action,
+//                                         location, the child hit at its
+//                                         centre and the next child
+//   acc-do <target> --id N --child C [--action default|select]
+//                                         accDoDefaultAction (or accSelect with
+//                                         focus and selection) on child C;
+//                                         its HRESULT, the child's state after
+//   acc-events <target> --id N --for MS [--until-file P] [--ready-file P]
+//                                         an out-of-context WinEvent hook on
+//                                         the target's process: the focus,
+//                                         selection, state and name events for
+//                                         the child, with the state or name
+//                                         read through AccessibleObjectFromEvent
+//   modules <target>                      the DLLs loaded in the window's process
+//                                         (lower-case base names)
+//   acc-late <target> --id N              holds the object, closes the window,
+//                                         waits until the child is gone, then
+//                                         calls it again: the HRESULTs
 
 #include <windows.h>
+#include <oleacc.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1232,6 +1258,292 @@ int CmdColors(const Args& args)
     return Emit(o, true);
 }
 
+// ------------------------------------------------------------ accessibility
+
+// COM on this thread for as long as it lives.
+class ComApartment {
+public:
+    ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+
+private:
+    HRESULT hr_;
+};
+
+// One reference to a COM interface, released with it.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef()
+    {
+        if (p_) p_->Release();
+    }
+    T** Out() { return &p_; }
+    void** OutVoid() { return reinterpret_cast<void**>(&p_); }
+    T* operator->() const { return p_; }
+    T* Get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+std::string Hresult(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "\"0x%08lx\"", static_cast<unsigned long>(hr));
+    return text;
+}
+
+VARIANT Child(long id)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+// A VARIANT answer that names a child: its id, 0 for the object itself, -1
+// for none (VT_EMPTY), -2 for anything else.
+long ChildIdOf(const VARIANT& v)
+{
+    if (v.vt == VT_I4) return v.lVal;
+    if (v.vt == VT_EMPTY) return -1;
+    return -2;
+}
+
+// A BSTR answer as JSON: the text, or null when there was none.
+std::string BstrJson(HRESULT hr, BSTR text)
+{
+    std::string json = hr == S_OK && text ? JsonString(std::wstring(text, SysStringLen(text))) : "null";
+    if (text) SysFreeString(text);
+    return json;
+}
+
+std::string NameJson(IAccessible* acc, long id)
+{
+    BSTR name = nullptr;
+    HRESULT hr = acc->get_accName(Child(id), &name);
+    return BstrJson(hr, name);
+}
+
+long long StateOf(IAccessible* acc, long id)
+{
+    VARIANT state;
+    VariantInit(&state);
+    if (FAILED(acc->get_accState(Child(id), &state)) || state.vt != VT_I4) return -1;
+    return state.lVal;
+}
+
+JsonObject Element(IAccessible* acc, long id)
+{
+    JsonObject o;
+    o.Int("id", id).Raw("name", NameJson(acc, id));
+    VARIANT role;
+    VariantInit(&role);
+    acc->get_accRole(Child(id), &role);
+    o.Int("role", role.vt == VT_I4 ? role.lVal : -1);
+    VariantClear(&role);
+    o.Int("state", StateOf(acc, id));
+    BSTR action = nullptr;
+    HRESULT hr = acc->get_accDefaultAction(Child(id), &action);
+    o.Raw("default_action", BstrJson(hr, action));
+    long left = 0, top = 0, width = 0, height = 0;
+    hr = acc->accLocation(&left, &top, &width, &height, Child(id));
+    o.Raw("location", SUCCEEDED(hr) ? JsonObject().Int("left", left).Int("top", top).Int("width", width).Int("height", height).Str()
+                                    : "null");
+    return o;
+}
+
+// COM on this thread, and the accessible object of the target's child.
+struct ListClient {
+    explicit ListClient(const Args& args)
+        : list(ChildById(Target(args), args.Required(L"id"))),
+          hr(AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, object.OutVoid()))
+    {
+    }
+    int Failure() const
+    {
+        return Fail(L"AccessibleObjectFromWindow failed", JsonObject().Raw("hresult", Hresult(hr)));
+    }
+
+    ComApartment com;
+    HWND list;
+    ComRef<IAccessible> object;
+    HRESULT hr;
+};
+
+int CmdAcc(const Args& args)
+{
+    ListClient client(args);
+    if (FAILED(client.hr)) return client.Failure();
+    IAccessible* acc = client.object.Get();
+    long count = -1;
+    HRESULT hr = acc->get_accChildCount(&count);
+    JsonObject o = Element(acc, CHILDID_SELF);
+    o.Int("child_count", count).Raw("child_count_hresult", Hresult(hr));
+    VARIANT v;
+    VariantInit(&v);
+    acc->get_accFocus(&v);
+    o.Int("focus", ChildIdOf(v));
+    VariantClear(&v);
+    acc->get_accSelection(&v);
+    o.Int("selection", ChildIdOf(v));
+    VariantClear(&v);
+    acc->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), &v);
+    o.Int("first_child", ChildIdOf(v));
+    VariantClear(&v);
+    acc->accNavigate(NAVDIR_LASTCHILD, Child(CHILDID_SELF), &v);
+    o.Int("last_child", ChildIdOf(v));
+    VariantClear(&v);
+    std::vector<std::string> children;
+    for (long id = 1; id <= count; ++id) {
+        JsonObject c = Element(acc, id);
+        long left = 0, top = 0, width = 0, height = 0;
+        long hit = -1;
+        if (SUCCEEDED(acc->accLocation(&left, &top, &width, &height, Child(id)))) {
+            if (SUCCEEDED(acc->accHitTest(left + width / 2, top + height / 2, &v))) hit = ChildIdOf(v);
+            VariantClear(&v);
+        }
+        c.Int("hit_at_centre", hit);
+        acc->accNavigate(NAVDIR_NEXT, Child(id), &v);
+        c.Int("next", ChildIdOf(v));
+        VariantClear(&v);
+        children.push_back(c.Str());
+    }
+    o.Raw("children", JsonArray(children));
+    return Emit(o, true);
+}
+
+int CmdAccDo(const Args& args)
+{
+    ListClient client(args);
+    if (FAILED(client.hr)) return client.Failure();
+    IAccessible* acc = client.object.Get();
+    const long id = static_cast<long>(args.Required(L"child"));
+    const std::wstring action = args.Get(L"action", L"default");
+    HRESULT hr = E_FAIL;
+    if (action == L"default") {
+        hr = acc->accDoDefaultAction(Child(id));
+    } else if (action == L"select") {
+        hr = acc->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(id));
+    } else {
+        throw UsageError{L"--action is default or select"};
+    }
+    // What the list drew for it is painted by the time its thread answers.
+    Settle(GetAncestor(client.list, GA_ROOT));
+    return Emit(JsonObject().Raw("hresult", Hresult(hr)).Int("state_after", StateOf(acc, id)), true);
+}
+
+// The events that one hook saw, with what was read for each.
+struct SeenEvents {
+    HWND list = nullptr;
+    std::vector<std::string> events;
+};
+SeenEvents* g_seen = nullptr;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD, DWORD)
+{
+    if (!g_seen || hwnd != g_seen->list) return;
+    JsonObject o;
+    o.Int("event", event).Int("object", idObject).Int("child", idChild);
+    if (event == EVENT_OBJECT_STATECHANGE || event == EVENT_OBJECT_NAMECHANGE) {
+        ComRef<IAccessible> acc;
+        VARIANT child;
+        VariantInit(&child);
+        if (SUCCEEDED(AccessibleObjectFromEvent(hwnd, idObject, idChild, acc.Out(), &child))) {
+            o.Int("state", StateOf(acc.Get(), ChildIdOf(child)));
+            o.Raw("name", NameJson(acc.Get(), ChildIdOf(child)));
+        }
+        VariantClear(&child);
+    }
+    g_seen->events.push_back(o.Str());
+}
+
+int CmdAccEvents(const Args& args)
+{
+    ComApartment com;
+    HWND hwnd = Target(args);
+    SeenEvents seen;
+    seen.list = ChildById(hwnd, args.Required(L"id"));
+    g_seen = &seen;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE, nullptr, OnWinEvent,
+                                         ProcessOf(hwnd), 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook) return Fail(L"SetWinEventHook failed");
+    std::wstring untilFile = args.Get(L"until-file"), readyFile = args.Get(L"ready-file");
+    if (!readyFile.empty()) {
+        UniqueFile ready(CreateFileW(readyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    Deadline deadline(args.Required(L"for"));
+    bool stopped = false;
+    while (!deadline.Passed() && !stopped) {
+        // The events come as messages to this thread.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        stopped = !untilFile.empty() && GetFileAttributesW(untilFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    // What came in before the stop file was seen.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    UnhookWinEvent(hook);
+    g_seen = nullptr;
+    return Emit(JsonObject().Raw("events", JsonArray(seen.events)).Bool("stopped_by_file", stopped), true);
+}
+
+int CmdAccLate(const Args& args)
+{
+    ListClient client(args);
+    if (FAILED(client.hr)) return client.Failure();
+    IAccessible* acc = client.object.Get();
+    long before = -1;
+    HRESULT beforeHr = acc->get_accChildCount(&before);
+    PostMessageW(GetAncestor(client.list, GA_ROOT), WM_CLOSE, 0, 0);
+    Deadline deadline(args.Number(L"timeout", 5000));
+    while (IsWindow(client.list)) {
+        if (deadline.Passed()) return Fail(L"the window did not go");
+        Sleep(kPollMs);
+    }
+    long after = -1;
+    HRESULT countHr = acc->get_accChildCount(&after);
+    BSTR name = nullptr;
+    HRESULT nameHr = acc->get_accName(Child(1), &name);
+    const std::string nameJson = BstrJson(nameHr, name);
+    HRESULT actionHr = acc->accDoDefaultAction(Child(1));
+    return Emit(JsonObject()
+                    .Int("count_before", before)
+                    .Raw("count_before_hresult", Hresult(beforeHr))
+                    .Raw("count_hresult", Hresult(countHr))
+                    .Raw("name_hresult", Hresult(nameHr))
+                    .Raw("name", nameJson)
+                    .Raw("action_hresult", Hresult(actionHr)),
+                true);
+}
+
+int CmdModules(const Args& args)
+{
+    const DWORD pid = ProcessOf(Target(args));
+    pelnor::win32::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid));
+    if (!snapshot) return Fail(L"CreateToolhelp32Snapshot failed");
+    std::vector<std::string> names;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot.Get(), &module); more; more = Module32NextW(snapshot.Get(), &module)) {
+        std::wstring name = module.szModule;
+        for (wchar_t& c : name) c = towlower(c);
+        names.push_back(JsonString(name));
+    }
+    return Emit(JsonObject().Raw("modules", JsonArray(names)), true);
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(const Args&);
@@ -1247,6 +1559,9 @@ const Command kCommands[] = {
     // Window tests
     {L"mouse-move", CmdMouseMove}, {L"show", CmdShow},      {L"colors", CmdColors},
     {L"list-view", CmdListView},
+    // Accessibility tests
+    {L"acc", CmdAcc}, {L"acc-do", CmdAccDo}, {L"acc-events", CmdAccEvents}, {L"acc-late", CmdAccLate},
+    {L"modules", CmdModules},
 };
 
 }  // namespace
