@@ -192,12 +192,12 @@ class DefaultActionTest(unittest.TestCase):
             unticked = wait_box_changes(x, boxes[1], ticked)
             self.assertEqual(answer["hresult"], S_OK)
             self.assertFalse(answer["state_after"] & STATE_CHECKED)
-            self.assertNotEqual(unticked, ticked, "the box still shows the tick")
-            self.assertNotEqual(grab_box(x, boxes[0]), unticked, "the unticked box looks like a ticked one")
+            self.assertTrue(unticked != ticked, "the box still shows the tick")
+            self.assertTrue(grab_box(x, boxes[0]) != unticked, "the unticked box looks like a ticked one")
 
             # Once more: ticked again, and drawn as at first.
             self.assertEqual(acc_do(w.hwnd, 2)["hresult"], S_OK)
-            self.assertEqual(wait_box_changes(x, boxes[1], unticked), ticked, "the box does not show the tick again")
+            self.assertTrue(wait_box_changes(x, boxes[1], unticked) == ticked, "the box does not show the tick again")
 
             # Space toggles the entry with the caret, as the default action does.
             S.driver.select(w.hwnd, LIST1, 2)
