@@ -199,7 +199,7 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             EraseBelowEntries(reinterpret_cast<HDC>(wParam));
             return TRUE;
         case WM_GETOBJECT:
-            if (const LRESULT answer = accessible_.OnGetObject(list_, wParam, lParam, *this)) return answer;
+            if (const LRESULT answer = accessible_.OnGetObject(list_, wParam, lParam, entries_)) return answer;
             break;
         case WM_DESTROY:
             accessible_.Disconnect();
@@ -597,44 +597,45 @@ LRESULT CheckList::OnCtlColor(HDC dc) const {
 
 // --- What the accessible object reads and asks -------------------------------
 
-int CheckList::AccessibleCount() {
-    return GetEntryCount();
+int CheckList::Accessible::AccessibleCount() noexcept {
+    // The object is asked only once the list takes input, its fill over.
+    const LRESULT count = ::SendMessageW(list_.list_, LB_GETCOUNT, 0, 0);
+    return count == LB_ERR ? 0 : static_cast<int>(count);
 }
 
-Text CheckList::AccessibleText(int index) {
-    return GetEntryText(static_cast<std::int16_t>(index));
+Text CheckList::Accessible::AccessibleText(int index) {
+    return list_.GetEntryText(static_cast<std::int16_t>(index));
 }
 
-bool CheckList::AccessibleTicked(int index) {
-    return IsEntryTicked(static_cast<std::int16_t>(index));
+bool CheckList::Accessible::AccessibleTicked(int index) noexcept {
+    return ::SendMessageW(list_.list_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0) == kTickedData;
 }
 
-void CheckList::AccessibleToggle(int index) {
-    ToggleTick(index);
+void CheckList::Accessible::AccessibleToggle(int index) {
+    list_.ToggleTick(index);
 }
 
-bool CheckList::TakesInput() {
-    return ::IsWindowEnabled(list_) && ::IsWindowEnabled(::GetAncestor(list_, GA_ROOT));
+bool CheckList::Accessible::TakesInput() noexcept {
+    return ::IsWindowEnabled(list_.list_) && ::IsWindowEnabled(::GetAncestor(list_.list_, GA_ROOT));
 }
 
-bool CheckList::AccessibleItemRect(int index, RECT& rect) {
-    return ::SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)) != LB_ERR;
+bool CheckList::Accessible::AccessibleItemRect(int index, RECT& rect) noexcept {
+    return ::SendMessageW(list_.list_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)) !=
+           LB_ERR;
 }
 
-int CheckList::CaretIndex() {
-    const LRESULT caret = ::SendMessageW(list_, LB_GETCARETINDEX, 0, 0);
-    return caret == LB_ERR || caret >= ::SendMessageW(list_, LB_GETCOUNT, 0, 0) ? -1 : static_cast<int>(caret);
+int CheckList::Accessible::CaretIndex() noexcept {
+    const LRESULT caret = ::SendMessageW(list_.list_, LB_GETCARETINDEX, 0, 0);
+    return caret == LB_ERR || caret >= ::SendMessageW(list_.list_, LB_GETCOUNT, 0, 0) ? -1 : static_cast<int>(caret);
 }
 
-int CheckList::SelectedIndex() {
-    const LRESULT selected = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
+int CheckList::Accessible::SelectedIndex() noexcept {
+    const LRESULT selected = ::SendMessageW(list_.list_, LB_GETCURSEL, 0, 0);
     return selected == LB_ERR ? -1 : static_cast<int>(selected);
 }
 
-void CheckList::SelectIndex(int index) {
-    if (::SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(index), 0) == LB_ERR) {
-        ThrowError("LB_SETCURSEL", ERROR_INVALID_INDEX);
-    }
+bool CheckList::Accessible::SelectIndex(int index) noexcept {
+    return ::SendMessageW(list_.list_, LB_SETCURSEL, static_cast<WPARAM>(index), 0) != LB_ERR;
 }
 
 }  // namespace pelnor

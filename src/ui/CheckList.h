@@ -26,8 +26,8 @@ namespace pelnor {
 // place. An entry's tick is its item data (0, which a new entry has: ticked;
 // 1: not ticked), so that another process can read it with LB_GETITEMDATA. A
 // click on a box or Space toggles the tick. Screen readers read it through its
-// accessible object, which sees it as AccessibleEntries.
-class CheckList final : public EntryList, private AccessibleEntries {
+// accessible object.
+class CheckList final : public EntryList {
 public:
     explicit CheckList(const win32::ScreenScale& scale) : scale_(scale) {}
     CheckList(const CheckList&) = delete;
@@ -74,16 +74,23 @@ public:
     void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
 
 private:
-    // AccessibleEntries
-    int AccessibleCount() override;
-    Text AccessibleText(int index) override;
-    bool AccessibleTicked(int index) override;
-    void AccessibleToggle(int index) override;
-    bool TakesInput() override;
-    bool AccessibleItemRect(int index, RECT& rect) override;
-    int CaretIndex() override;
-    int SelectedIndex() override;
-    void SelectIndex(int index) override;
+    // The list as its accessible object sees it.
+    class Accessible final : public AccessibleEntries {
+    public:
+        explicit Accessible(CheckList& list) : list_(list) {}
+        int AccessibleCount() noexcept override;
+        Text AccessibleText(int index) override;
+        bool AccessibleTicked(int index) noexcept override;
+        void AccessibleToggle(int index) override;
+        bool TakesInput() noexcept override;
+        bool AccessibleItemRect(int index, RECT& rect) noexcept override;
+        int CaretIndex() noexcept override;
+        int SelectedIndex() noexcept override;
+        bool SelectIndex(int index) noexcept override;
+
+    private:
+        CheckList& list_;
+    };
 
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -152,6 +159,7 @@ private:
     std::vector<PendingText> pendingTexts_;
     bool putting_ = false;
     WindowPaints paints_ = ChoosePaints(false);
+    Accessible entries_{*this};
     ListAccessibility accessible_;
 };
 

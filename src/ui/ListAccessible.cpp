@@ -3,7 +3,7 @@
 #include <objbase.h>
 #include <oleacc.h>
 
-#include <exception>
+#include <new>
 
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WideText.h"
@@ -37,9 +37,9 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-// The functions of oleacc, oleaut32 and ole32 that the object uses, bound
-// once, with the first client; the modules stay for the rest of the process,
-// since a client may hold the object until then.
+}  // namespace
+
+// The functions of oleacc, oleaut32 and ole32 that the object uses.
 struct OleFunctions {
     using LresultFromObjectFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
     using CreateStdAccessibleObjectFunction = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
@@ -52,38 +52,41 @@ struct OleFunctions {
     SysAllocStringFunction sysAllocString = nullptr;
     CoDisconnectObjectFunction coDisconnectObject = nullptr;
 
-    // nullptr when one of them cannot be had.
-    static const OleFunctions* Get() noexcept {
-        static const OleFunctions* const bound = Bind();
-        return bound;
-    }
-
-private:
-    static const OleFunctions* Bind() noexcept {
-        static OleFunctions functions;
-        static win32::UniqueModule ole32(LoadSystemLibrary(L"ole32.dll"));
-        static win32::UniqueModule oleaut32(LoadSystemLibrary(L"oleaut32.dll"));
-        static win32::UniqueModule oleacc(LoadSystemLibrary(L"oleacc.dll"));
-        if (!ole32 || !oleaut32 || !oleacc) return nullptr;
-        functions.lresultFromObject =
-            As<LresultFromObjectFunction>(::GetProcAddress(oleacc.Get(), "LresultFromObject"));
-        functions.createStdAccessibleObject =
-            As<CreateStdAccessibleObjectFunction>(::GetProcAddress(oleacc.Get(), "CreateStdAccessibleObject"));
-        functions.sysAllocString = As<SysAllocStringFunction>(::GetProcAddress(oleaut32.Get(), "SysAllocString"));
-        functions.coDisconnectObject =
-            As<CoDisconnectObjectFunction>(::GetProcAddress(ole32.Get(), "CoDisconnectObject"));
-        const auto coInitializeEx = As<CoInitializeExFunction>(::GetProcAddress(ole32.Get(), "CoInitializeEx"));
-        if (!functions.lresultFromObject || !functions.createStdAccessibleObject || !functions.sysAllocString ||
-            !functions.coDisconnectObject || !coInitializeEx) {
-            return nullptr;
+    // Loads the three and finds the functions; false when one cannot be had.
+    // The modules stay for the rest of the process: a client may hold the
+    // object until then.
+    bool Bind() noexcept {
+        HMODULE ole32 = LoadSystemLibrary(L"ole32.dll");
+        HMODULE oleaut32 = LoadSystemLibrary(L"oleaut32.dll");
+        HMODULE oleacc = LoadSystemLibrary(L"oleacc.dll");
+        if (ole32 == nullptr || oleaut32 == nullptr || oleacc == nullptr) return false;
+        lresultFromObject = As<LresultFromObjectFunction>(::GetProcAddress(oleacc, "LresultFromObject"));
+        createStdAccessibleObject =
+            As<CreateStdAccessibleObjectFunction>(::GetProcAddress(oleacc, "CreateStdAccessibleObject"));
+        sysAllocString = As<SysAllocStringFunction>(::GetProcAddress(oleaut32, "SysAllocString"));
+        coDisconnectObject = As<CoDisconnectObjectFunction>(::GetProcAddress(ole32, "CoDisconnectObject"));
+        const auto coInitializeEx = As<CoInitializeExFunction>(::GetProcAddress(ole32, "CoInitializeEx"));
+        if (!lresultFromObject || !createStdAccessibleObject || !sysAllocString || !coDisconnectObject ||
+            !coInitializeEx) {
+            return false;
         }
         // The object is marshalled to its clients through this thread's
         // apartment; a thread that has one already keeps it.
         const HRESULT initialised = coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        if (FAILED(initialised) && initialised != RPC_E_CHANGED_MODE) return nullptr;
-        return &functions;
+        return SUCCEEDED(initialised) || initialised == RPC_E_CHANGED_MODE;
     }
 };
+
+namespace {
+
+// Bound with the first client, once for the process.
+const OleFunctions* BoundOleFunctions() noexcept {
+    // Both constant-initialised, so that no guard is needed.
+    static OleFunctions functions;
+    static bool bound = false;
+    if (!bound) bound = functions.Bind();
+    return bound ? &functions : nullptr;
+}
 
 void SetChild(VARIANT* out, LONG child) {
     out->vt = VT_I4;
@@ -98,7 +101,7 @@ void SetEmpty(VARIANT* out) {
 
 // The COM object. It reaches the list only through `entries_`, which
 // Disconnect clears: a client may keep the object after the list has gone.
-class ListAccessibleObject final : public IAccessible, public IOleWindow {
+class ListAccessibleObject final : public IAccessible {
 public:
     ListAccessibleObject(HWND list, AccessibleEntries& entries, IAccessible* standard, const OleFunctions& ole)
         : list_(list), entries_(&entries), standard_(standard), ole_(ole) {}
@@ -107,27 +110,24 @@ public:
 
     void Disconnect() noexcept {
         entries_ = nullptr;
-        if (IAccessible* standard = standard_) {
-            standard_ = nullptr;
-            standard->Release();
-        }
+        standard_->Release();
+        standard_ = nullptr;
         // Clients in other processes get an error from now on, and their
         // references are dropped.
-        ole_.coDisconnectObject(static_cast<IAccessible*>(this), 0);
+        ole_.coDisconnectObject(this, 0);
     }
 
     // --- IUnknown
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (out == nullptr) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
-            *out = static_cast<IAccessible*>(this);
-        } else if (iid == __uuidof(IOleWindow)) {
-            *out = static_cast<IOleWindow*>(this);
-        } else {
+        // Without IOleWindow of its own, the object's window is found through
+        // its parent, the standard proxy's.
+        if (iid != __uuidof(IUnknown) && iid != __uuidof(IDispatch) && iid != __uuidof(IAccessible)) {
             *out = nullptr;
             return E_NOINTERFACE;
         }
+        *out = this;
         AddRef();
         return S_OK;
     }
@@ -154,287 +154,260 @@ public:
         return E_NOTIMPL;
     }
 
-    // --- IOleWindow: the window that the object belongs to.
-
-    STDMETHODIMP GetWindow(HWND* window) override {
-        if (window == nullptr) return E_POINTER;
-        *window = entries_ != nullptr ? list_ : nullptr;
-        return entries_ != nullptr ? S_OK : RPC_E_DISCONNECTED;
-    }
-    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-
-    // --- IAccessible
+    // --- IAccessible: the list itself, and its entries as child ids 1 to
+    // the count.
 
     STDMETHODIMP get_accParent(IDispatch** parent) override {
-        return Standard([&](IAccessible& standard) { return standard.get_accParent(parent); });
+        if (parent == nullptr) return E_POINTER;
+        *parent = nullptr;
+        return Live() ? standard_->get_accParent(parent) : RPC_E_DISCONNECTED;
     }
 
     STDMETHODIMP get_accChildCount(long* count) override {
-        return Guard([&](AccessibleEntries& entries) {
-            if (count == nullptr) return E_POINTER;
-            *count = entries.AccessibleCount();
-            return S_OK;
-        });
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        if (!Live()) return RPC_E_DISCONNECTED;
+        *count = entries_->AccessibleCount();
+        return S_OK;
     }
 
     STDMETHODIMP get_accChild(VARIANT child, IDispatch** dispatch) override {
         if (dispatch == nullptr) return E_POINTER;
         *dispatch = nullptr;
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
         // The entries are simple elements, known by their child ids.
-        return ForChild(child, [&](AccessibleEntries&, int) { return S_FALSE; }, E_INVALIDARG);
+        return index == kSelf ? E_INVALIDARG : S_FALSE;
     }
 
     STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
         if (name == nullptr) return E_POINTER;
         *name = nullptr;
-        if (IsSelf(child)) return Live() ? String(kListName, name) : RPC_E_DISCONNECTED;
-        return ForChild(child, [&](AccessibleEntries& entries, int index) {
-            const Text text = AccessibleName(entries.AccessibleText(index));
-            return String(win32::AsWide(text), name);
-        });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return String(kListName, name);
+        try {
+            return String(win32::AsWide(AccessibleName(entries_->AccessibleText(index))), name);
+        } catch (...) {
+            return E_FAIL;
+        }
     }
 
     STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override {
-        if (value == nullptr) return E_POINTER;
-        *value = nullptr;
-        if (IsSelf(child)) return Standard([&](IAccessible& standard) { return standard.get_accValue(child, value); });
-        return ForChild(child, [](AccessibleEntries&, int) { return DISP_E_MEMBERNOTFOUND; });
+        return StandardText(child, value, &IAccessible::get_accValue, DISP_E_MEMBERNOTFOUND);
     }
-
     STDMETHODIMP get_accDescription(VARIANT child, BSTR* description) override {
-        return SelfOrNothing(child, description,
-                             [&](IAccessible& standard) { return standard.get_accDescription(child, description); });
+        return StandardText(child, description, &IAccessible::get_accDescription, S_FALSE);
     }
-
-    STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override {
-        if (role == nullptr) return E_POINTER;
-        SetEmpty(role);
-        if (IsSelf(child)) {
-            if (!Live()) return RPC_E_DISCONNECTED;
-            SetChild(role, ROLE_SYSTEM_LIST);
-            return S_OK;
-        }
-        return ForChild(child, [&](AccessibleEntries&, int) {
-            SetChild(role, ROLE_SYSTEM_CHECKBUTTON);
-            return S_OK;
-        });
-    }
-
-    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override {
-        if (state == nullptr) return E_POINTER;
-        SetEmpty(state);
-        if (IsSelf(child)) return Standard([&](IAccessible& standard) { return standard.get_accState(child, state); });
-        return ForChild(child, [&](AccessibleEntries& entries, int index) {
-            LONG bits = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
-            if (entries.AccessibleTicked(index)) bits |= STATE_SYSTEM_CHECKED;
-            if (entries.SelectedIndex() == index) bits |= STATE_SYSTEM_SELECTED;
-            if (::GetFocus() == list_ && entries.CaretIndex() == index) bits |= STATE_SYSTEM_FOCUSED;
-            if (!entries.TakesInput()) bits |= STATE_SYSTEM_UNAVAILABLE;
-            RECT item{};
-            RECT client{};
-            RECT shown{};
-            if (!entries.AccessibleItemRect(index, item) || !::GetClientRect(list_, &client) ||
-                !::IntersectRect(&shown, &item, &client)) {
-                bits |= STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE;
-            }
-            SetChild(state, bits);
-            return S_OK;
-        });
-    }
-
     STDMETHODIMP get_accHelp(VARIANT child, BSTR* help) override {
-        return SelfOrNothing(child, help, [&](IAccessible& standard) { return standard.get_accHelp(child, help); });
+        return StandardText(child, help, &IAccessible::get_accHelp, S_FALSE);
+    }
+    STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        return StandardText(child, shortcut, &IAccessible::get_accKeyboardShortcut, S_FALSE);
     }
 
     STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
         if (file == nullptr || topic == nullptr) return E_POINTER;
         *file = nullptr;
         *topic = 0;
-        if (IsSelf(child)) {
-            return Standard([&](IAccessible& standard) { return standard.get_accHelpTopic(file, child, topic); });
-        }
-        return ForChild(child, [](AccessibleEntries&, int) { return S_FALSE; });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        return index == kSelf ? standard_->get_accHelpTopic(file, child, topic) : S_FALSE;
     }
 
-    STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
-        return SelfOrNothing(child, shortcut,
-                             [&](IAccessible& standard) { return standard.get_accKeyboardShortcut(child, shortcut); });
+    STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override {
+        if (role == nullptr) return E_POINTER;
+        SetEmpty(role);
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        SetChild(role, index == kSelf ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_CHECKBUTTON);
+        return S_OK;
+    }
+
+    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override {
+        if (state == nullptr) return E_POINTER;
+        SetEmpty(state);
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return standard_->get_accState(child, state);
+        AccessibleEntries& entries = *entries_;
+        LONG bits = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+        if (entries.AccessibleTicked(index)) bits |= STATE_SYSTEM_CHECKED;
+        if (entries.SelectedIndex() == index) bits |= STATE_SYSTEM_SELECTED;
+        if (::GetFocus() == list_ && entries.CaretIndex() == index) bits |= STATE_SYSTEM_FOCUSED;
+        if (!entries.TakesInput()) bits |= STATE_SYSTEM_UNAVAILABLE;
+        RECT item{};
+        RECT client{};
+        RECT shown{};
+        if (!entries.AccessibleItemRect(index, item) || !::GetClientRect(list_, &client) ||
+            !::IntersectRect(&shown, &item, &client)) {
+            bits |= STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE;
+        }
+        SetChild(state, bits);
+        return S_OK;
     }
 
     STDMETHODIMP get_accFocus(VARIANT* focus) override {
         if (focus == nullptr) return E_POINTER;
         SetEmpty(focus);
-        return Guard([&](AccessibleEntries& entries) {
-            if (::GetFocus() != list_) return S_FALSE;
-            const int caret = entries.CaretIndex();
-            SetChild(focus, caret >= 0 ? caret + 1 : CHILDID_SELF);
-            return S_OK;
-        });
+        if (!Live()) return RPC_E_DISCONNECTED;
+        if (::GetFocus() != list_) return S_FALSE;
+        const int caret = entries_->CaretIndex();
+        SetChild(focus, caret + 1);  // the list itself when no entry has the caret
+        return S_OK;
     }
 
     STDMETHODIMP get_accSelection(VARIANT* selection) override {
         if (selection == nullptr) return E_POINTER;
         SetEmpty(selection);
-        return Guard([&](AccessibleEntries& entries) {
-            const int selected = entries.SelectedIndex();
-            if (selected < 0) return S_FALSE;
-            SetChild(selection, selected + 1);
-            return S_OK;
-        });
+        if (!Live()) return RPC_E_DISCONNECTED;
+        const int selected = entries_->SelectedIndex();
+        if (selected < 0) return S_FALSE;
+        SetChild(selection, selected + 1);
+        return S_OK;
     }
 
     STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* action) override {
         if (action == nullptr) return E_POINTER;
         *action = nullptr;
-        if (IsSelf(child)) {
-            return Standard([&](IAccessible& standard) { return standard.get_accDefaultAction(child, action); });
-        }
-        return ForChild(child, [&](AccessibleEntries& entries, int index) {
-            return String(entries.AccessibleTicked(index) ? kUncheckAction : kCheckAction, action);
-        });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return standard_->get_accDefaultAction(child, action);
+        return String(entries_->AccessibleTicked(index) ? kUncheckAction : kCheckAction, action);
     }
 
     STDMETHODIMP accSelect(long flags, VARIANT child) override {
-        if (IsSelf(child)) return Standard([&](IAccessible& standard) { return standard.accSelect(flags, child); });
-        return ForChild(child, [&](AccessibleEntries& entries, int index) {
-            // One entry at a time is selected, and it has the caret.
-            constexpr long kSelecting = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION;
-            if (flags == SELFLAG_NONE || (flags & ~kSelecting) != 0) return E_INVALIDARG;
-            if (!entries.TakesInput()) return kBusy;
-            entries.SelectIndex(index);
-            if ((flags & SELFLAG_TAKEFOCUS) != 0) ::SetFocus(list_);
-            return S_OK;
-        });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return standard_->accSelect(flags, child);
+        // One entry at a time is selected, and it has the caret.
+        constexpr long kSelecting = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION;
+        if (flags == SELFLAG_NONE || (flags & ~kSelecting) != 0) return E_INVALIDARG;
+        if (!entries_->TakesInput()) return kBusy;
+        if (!entries_->SelectIndex(index)) return E_FAIL;
+        if ((flags & SELFLAG_TAKEFOCUS) != 0) ::SetFocus(list_);
+        return S_OK;
     }
 
     STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
         if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
         *left = *top = *width = *height = 0;
-        if (IsSelf(child)) {
-            return Standard(
-                [&](IAccessible& standard) { return standard.accLocation(left, top, width, height, child); });
-        }
-        return ForChild(child, [&](AccessibleEntries& entries, int index) {
-            RECT item{};
-            if (!entries.AccessibleItemRect(index, item)) return E_FAIL;
-            ::MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&item), 2);
-            *left = item.left;
-            *top = item.top;
-            *width = item.right - item.left;
-            *height = item.bottom - item.top;
-            return S_OK;
-        });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return standard_->accLocation(left, top, width, height, child);
+        RECT item{};
+        if (!entries_->AccessibleItemRect(index, item)) return E_FAIL;
+        ::MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&item), 2);
+        *left = item.left;
+        *top = item.top;
+        *width = item.right - item.left;
+        *height = item.bottom - item.top;
+        return S_OK;
     }
 
     STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override {
         if (end == nullptr) return E_POINTER;
         SetEmpty(end);
-        if (IsSelf(start)) {
-            if (direction != NAVDIR_FIRSTCHILD && direction != NAVDIR_LASTCHILD) {
-                return Standard([&](IAccessible& standard) { return standard.accNavigate(direction, start, end); });
+        int index = kSelf;
+        const HRESULT found = Find(start, index);
+        if (FAILED(found)) return found;
+        const int count = entries_->AccessibleCount();
+        int next = kSelf;
+        if (index == kSelf) {
+            if (direction == NAVDIR_FIRSTCHILD) {
+                next = 0;
+            } else if (direction == NAVDIR_LASTCHILD) {
+                next = count - 1;
+            } else {
+                return standard_->accNavigate(direction, start, end);
             }
-            return Guard([&](AccessibleEntries& entries) {
-                const int count = entries.AccessibleCount();
-                if (count == 0) return S_FALSE;
-                SetChild(end, direction == NAVDIR_FIRSTCHILD ? 1 : count);
-                return S_OK;
-            });
+        } else if (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN) {
+            next = index + 1;
+        } else if (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP) {
+            next = index - 1;
+        } else if (direction != NAVDIR_LEFT && direction != NAVDIR_RIGHT) {  // one column: nothing there
+            return E_INVALIDARG;
         }
-        return ForChild(start, [&](AccessibleEntries& entries, int index) {
-            int next = -1;
-            switch (direction) {
-                case NAVDIR_NEXT:
-                case NAVDIR_DOWN: next = index + 1; break;
-                case NAVDIR_PREVIOUS:
-                case NAVDIR_UP: next = index - 1; break;
-                case NAVDIR_LEFT:
-                case NAVDIR_RIGHT: return S_FALSE;  // one column
-                default: return E_INVALIDARG;
-            }
-            if (next < 0 || next >= entries.AccessibleCount()) return S_FALSE;
-            SetChild(end, next + 1);
-            return S_OK;
-        });
+        if (next < 0 || next >= count) return S_FALSE;
+        SetChild(end, next + 1);
+        return S_OK;
     }
 
     STDMETHODIMP accHitTest(long x, long y, VARIANT* hit) override {
         if (hit == nullptr) return E_POINTER;
         SetEmpty(hit);
-        return Guard([&](AccessibleEntries& entries) {
-            POINT at{x, y};
-            RECT client{};
-            if (!::ScreenToClient(list_, &at) || !::GetClientRect(list_, &client) || !::PtInRect(&client, at)) {
-                return standard_ != nullptr ? standard_->accHitTest(x, y, hit) : S_FALSE;
+        if (!Live()) return RPC_E_DISCONNECTED;
+        POINT at{x, y};
+        RECT client{};
+        if (!::ScreenToClient(list_, &at) || !::GetClientRect(list_, &client) || !::PtInRect(&client, at)) {
+            return standard_->accHitTest(x, y, hit);
+        }
+        SetChild(hit, CHILDID_SELF);
+        const int count = entries_->AccessibleCount();
+        for (int index = 0; index < count; ++index) {
+            RECT item{};
+            if (entries_->AccessibleItemRect(index, item) && ::PtInRect(&item, at)) {
+                SetChild(hit, index + 1);
+                break;
             }
-            SetChild(hit, CHILDID_SELF);
-            const int count = entries.AccessibleCount();
-            for (int index = 0; index < count; ++index) {
-                RECT item{};
-                if (entries.AccessibleItemRect(index, item) && ::PtInRect(&item, at)) {
-                    SetChild(hit, index + 1);
-                    break;
-                }
-            }
-            return S_OK;
-        });
+        }
+        return S_OK;
     }
 
     STDMETHODIMP accDoDefaultAction(VARIANT child) override {
-        if (IsSelf(child)) return Standard([&](IAccessible& standard) { return standard.accDoDefaultAction(child); });
-        return ForChild(child, [](AccessibleEntries& entries, int index) {
-            if (!entries.TakesInput()) return kBusy;
-            entries.AccessibleToggle(index);
-            return S_OK;
-        });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        if (index == kSelf) return standard_->accDoDefaultAction(child);
+        if (!entries_->TakesInput()) return kBusy;
+        try {
+            entries_->AccessibleToggle(index);
+        } catch (...) {
+            return E_FAIL;
+        }
+        return S_OK;
     }
 
     STDMETHODIMP put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     STDMETHODIMP put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
+    // The list itself, as an index.
+    static constexpr int kSelf = -1;
+
     ~ListAccessibleObject() = default;
 
     bool Live() const noexcept { return entries_ != nullptr; }
 
-    static bool IsSelf(const VARIANT& child) noexcept { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
-
-    // Runs `answer` on the list, unless it has gone; a failure of the list
-    // is an error of the call, never an exception into COM.
-    template <typename Answer>
-    HRESULT Guard(Answer&& answer) noexcept {
-        if (entries_ == nullptr) return RPC_E_DISCONNECTED;
-        try {
-            return answer(*entries_);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
+    // The entry that `child` names, from 0, or kSelf; an error when the list
+    // has gone, or when it names nothing here.
+    HRESULT Find(const VARIANT& child, int& index) const noexcept {
+        if (!Live()) return RPC_E_DISCONNECTED;
+        if (child.vt != VT_I4 || child.lVal < CHILDID_SELF || child.lVal > entries_->AccessibleCount()) {
+            return E_INVALIDARG;
         }
+        index = static_cast<int>(child.lVal) - 1;
+        return S_OK;
     }
 
-    // Runs `answer` for the entry that `child` names; `invalid` for a child
-    // id that names none (the list itself included).
-    template <typename Answer>
-    HRESULT ForChild(const VARIANT& child, Answer&& answer, HRESULT invalid = E_INVALIDARG) noexcept {
-        return Guard([&](AccessibleEntries& entries) {
-            if (child.vt != VT_I4 || child.lVal <= 0 || child.lVal > entries.AccessibleCount()) return invalid;
-            return answer(entries, static_cast<int>(child.lVal - 1));
-        });
-    }
+    using TextProperty = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
 
-    template <typename Answer>
-    HRESULT Standard(Answer&& answer) noexcept {
-        if (entries_ == nullptr || standard_ == nullptr) return RPC_E_DISCONNECTED;
-        return answer(*standard_);
-    }
-
-    // The standard proxy's answer for the list; none for an entry.
-    template <typename Answer>
-    HRESULT SelfOrNothing(const VARIANT& child, BSTR* out, Answer&& answer) noexcept {
+    // The standard proxy's text for the list; `forEntry` and none for an entry.
+    HRESULT StandardText(const VARIANT& child, BSTR* out, TextProperty property, HRESULT forEntry) noexcept {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        if (IsSelf(child)) return Standard(answer);
-        return ForChild(child, [](AccessibleEntries&, int) { return S_FALSE; });
+        int index = kSelf;
+        const HRESULT found = Find(child, index);
+        if (FAILED(found)) return found;
+        return index == kSelf ? (standard_->*property)(child, out) : forEntry;
     }
 
     HRESULT String(const wchar_t* text, BSTR* out) const noexcept {
@@ -444,14 +417,15 @@ private:
 
     LONG references_ = 1;
     HWND list_;
+    // Both cleared by Disconnect; while the first is set, so is the second.
     AccessibleEntries* entries_;
     IAccessible* standard_;
-    const OleFunctions& ole_;
+    const OleFunctions ole_;
 };
 
 LRESULT ListAccessibility::OnGetObject(HWND list, WPARAM wParam, LPARAM lParam, AccessibleEntries& entries) noexcept {
     if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return 0;
-    const OleFunctions* ole = OleFunctions::Get();
+    const OleFunctions* ole = BoundOleFunctions();
     if (ole == nullptr) return 0;
     if (object_ == nullptr) {
         IAccessible* standard = nullptr;
@@ -465,7 +439,7 @@ LRESULT ListAccessibility::OnGetObject(HWND list, WPARAM wParam, LPARAM lParam, 
             return 0;
         }
     }
-    const LRESULT answer = ole->lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object_));
+    const LRESULT answer = ole->lresultFromObject(__uuidof(IAccessible), wParam, object_);
     // A failure is an HRESULT, which the list may not give as its answer.
     return answer < 0 ? 0 : answer;
 }

@@ -6,26 +6,27 @@
 
 namespace pelnor {
 
-// What List1's accessible object reads of the list and asks of it. Indexes
-// are the list's, from 0.
+// What List1's accessible object reads of the list and asks of it, for an
+// index the list holds (from 0). Only the text and the toggle may throw.
 class AccessibleEntries {
 public:
-    virtual int AccessibleCount() = 0;
+    virtual int AccessibleCount() noexcept = 0;
     // The entry's text as the list shows it, its mark included.
     virtual Text AccessibleText(int index) = 0;
-    virtual bool AccessibleTicked(int index) = 0;
+    virtual bool AccessibleTicked(int index) noexcept = 0;
     // Toggles the tick as Space does.
     virtual void AccessibleToggle(int index) = 0;
     // False while the window takes no input: during a run, or while a message
     // box is open.
-    virtual bool TakesInput() = 0;
+    virtual bool TakesInput() noexcept = 0;
     // The entry's rectangle in the list's client area; false for none.
-    virtual bool AccessibleItemRect(int index, RECT& rect) = 0;
+    virtual bool AccessibleItemRect(int index, RECT& rect) noexcept = 0;
     // The entry with the caret, and the selected one; -1 for none.
-    virtual int CaretIndex() = 0;
-    virtual int SelectedIndex() = 0;
-    // Moves the selection and the caret to the entry, as a click on its text.
-    virtual void SelectIndex(int index) = 0;
+    virtual int CaretIndex() noexcept = 0;
+    virtual int SelectedIndex() noexcept = 0;
+    // Moves the selection and the caret to the entry, as a click on its
+    // text; false when the list refuses.
+    virtual bool SelectIndex(int index) noexcept = 0;
 
 protected:
     ~AccessibleEntries() = default;
