@@ -223,9 +223,12 @@ class RunTest(unittest.TestCase):
         with Window(files) as w:
             events = AccEvents(w.hwnd)
             S.driver.click(w.hwnd, harness.COMMAND1)
-            # While the slow server runs, the window takes no input.
-            time.sleep(1)
+            # Once the run holds the window's input, the entries say so.
             slow_id = names.index(slow) + 1
+            deadline = time.monotonic() + 20
+            while not acc(w.hwnd)["children"][slow_id - 1]["state"] & STATE_UNAVAILABLE:
+                self.assertLess(time.monotonic(), deadline, "the entries never became unavailable")
+                time.sleep(0.1)
             during = acc_do(w.hwnd, slow_id)
             self.assertEqual(during["hresult"], BUSY)
             self.assertTrue(during["state_after"] & STATE_CHECKED, "the tick changed during the run")
@@ -265,7 +268,7 @@ class HighContrastTest(unittest.TestCase):
     SCHEME = {"Window": "0 0 0", "WindowText": "255 255 255", "Hilight": "0 255 255", "HilightText": "0 0 0",
               "HotTrackingColor": "255 255 0", "ButtonFace": "0 0 0", "ButtonText": "255 255 255",
               "GrayText": "0 255 0"}
-    BLACK, WHITE, YELLOW, PURE_BLUE = "000000", "ffffff", "ffff00", "0000ff"
+    BLACK, WHITE, YELLOW, CYAN, PURE_BLUE = "000000", "ffffff", "ffff00", "00ffff", "0000ff"
 
     def setUp(self):
         key = r"HKCU\Control Panel\Colors"
@@ -280,8 +283,9 @@ class HighContrastTest(unittest.TestCase):
 
     def colours(self, exe, shot):
         with Window(THREE_NAMES, exe=exe) as w:
+            S.driver.select(w.hwnd, LIST1, 1)
             print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / shot))
-            seen = {i: S.driver.run("colors", "--hwnd", w.hwnd, "--id", i, "--rgb", rgb)
+            seen = {i: S.driver.run("colors", "--hwnd", w.hwnd, "--id", i, "--rgb", rgb, "--top", 8)
                     for i, rgb in ((LIST1, self.WHITE), (LBL_HOMEPAGE, self.YELLOW))}
             S.driver.close(w.hwnd)
             self.assertEqual(w.app.wait(), 0)
@@ -295,6 +299,7 @@ class HighContrastTest(unittest.TestCase):
         # The list in the window colours, with the text in the window text's.
         self.assertEqual(forced[LIST1][0], self.BLACK, forced)
         self.assertIn(self.WHITE, forced[LIST1], "no window text in the list")
+        self.assertIn(self.CYAN, forced[LIST1], "the selection is not in the highlight colour")
         # The link in the hot-light colour, on the button face.
         self.assertEqual(forced[LBL_HOMEPAGE][0], self.BLACK, forced)
         self.assertIn(self.YELLOW, forced[LBL_HOMEPAGE], "the link is not in the hot-light colour")
@@ -303,6 +308,7 @@ class HighContrastTest(unittest.TestCase):
         design, _ = self.colours(harness.PELNOR_EXE, "high-contrast-scheme-design-build.png")
         # Off, the design's colours stay whatever the scheme.
         self.assertEqual(design[LIST1][0], self.WHITE, design)
+        self.assertIn(self.CYAN, design[LIST1], "the selection is not in the highlight colour")
         self.assertIn(self.PURE_BLUE, design[LBL_HOMEPAGE])
         self.assertNotIn(self.YELLOW, design[LBL_HOMEPAGE])
 
