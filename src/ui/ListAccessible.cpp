@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WideText.h"
 #include "ui/AccessibleName.h"
 
@@ -36,8 +35,6 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     ::lstrcpyW(path + length + 1, name);
     return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
-
-}  // namespace
 
 // The functions of oleacc, oleaut32 and ole32 that the object uses.
 struct OleFunctions {
@@ -76,8 +73,6 @@ struct OleFunctions {
         return SUCCEEDED(initialised) || initialised == RPC_E_CHANGED_MODE;
     }
 };
-
-namespace {
 
 // Bound with the first client, once for the process.
 const OleFunctions* BoundOleFunctions() noexcept {
