@@ -159,7 +159,7 @@ private:
     std::vector<PendingText> pendingTexts_;
     bool putting_ = false;
     WindowPaints paints_ = ChoosePaints(false);
-    Accessible entries_{*this};
+    Accessible accessibleEntries_{*this};
     ListAccessibility accessible_;
 };
 
