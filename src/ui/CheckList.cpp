@@ -199,7 +199,9 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             EraseBelowEntries(reinterpret_cast<HDC>(wParam));
             return TRUE;
         case WM_GETOBJECT:
-            if (const LRESULT answer = accessible_.OnGetObject(list_, wParam, lParam, accessibleEntries_)) return answer;
+            if (const LRESULT answer = accessible_.OnGetObject(list_, wParam, lParam, accessibleEntries_)) {
+                return answer;
+            }
             break;
         case WM_DESTROY:
             accessible_.Disconnect();
