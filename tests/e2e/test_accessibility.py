@@ -181,7 +181,7 @@ class ReadTest(unittest.TestCase):
 
 
 class DefaultActionTest(unittest.TestCase):
-    def test_the_default_action_toggles_the_tick_and_the_drawn_box(self):
+    def test_the_default_action_toggles_tick_and_box_and_every_toggle_sends_its_event(self):
         with Window(THREE_NAMES) as w, XDisplay() as x:
             tree = acc(w.hwnd)
             boxes = [box_of(c) for c in tree["children"]]
@@ -199,14 +199,16 @@ class DefaultActionTest(unittest.TestCase):
             self.assertEqual(acc_do(w.hwnd, 2)["hresult"], S_OK)
             self.assertTrue(wait_box_changes(x, boxes[1], unticked) == ticked, "the box does not show the tick again")
 
-            # Space toggles the entry with the caret, as the default action does.
+            # Space toggles the entry with the caret, and a click its box.
             S.driver.select(w.hwnd, LIST1, 2)
             S.driver.keys(w.hwnd, "space")
+            first = harness.child(w.dump(), LIST1)["list"]["entries"][0]["rect"]
+            S.driver.mouse_click(w.hwnd, LIST1, x=first["left"] + 8, y=(first["top"] + first["bottom"]) // 2)
             seen = events.stop()
             changes = [(e["child"], bool(e["state"] & STATE_CHECKED))
                        for e in seen if e["event"] == EVENT_OBJECT_STATECHANGE and e["object"] == OBJID_CLIENT]
-            self.assertEqual(changes, [(2, False), (2, True), (3, False)])
-            self.assertEqual(harness.list_entries(w.dump()), [("A.ocx", True), ("b.ocx", True), ("c.OCX", False)])
+            self.assertEqual(changes, [(2, False), (2, True), (3, False), (1, False)])
+            self.assertEqual(harness.list_entries(w.dump()), [("A.ocx", False), ("b.ocx", True), ("c.OCX", False)])
             self.assertEqual(acc(w.hwnd)["children"][2]["default_action"], "Check")
             S.driver.close(w.hwnd)
             self.assertEqual(w.app.wait(), 0)
