@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <oleacc.h>
 
 #include <algorithm>
@@ -479,7 +480,6 @@ TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
     }
 }
 
-
 // --- List1's accessible object, read in this process ------------------------
 
 // COM on this thread, as a client needs it, for as long as it lives.
@@ -568,7 +568,6 @@ TEST(Win32List, TheAccessibleObjectReadsAndTogglesTheEntries) {
     EXPECT_EQ(object->accDoDefaultAction(ChildId(1)), RPC_E_DISCONNECTED);
     object->Release();
 }
-
 
 // --- Waits with a window: what only the real platform shows --------------
 

@@ -104,6 +104,7 @@
 //                                         calls it again: the HRESULTs
 
 #include <windows.h>
+
 #include <oleacc.h>
 #include <tlhelp32.h>
 
@@ -1358,8 +1359,9 @@ JsonObject Element(IAccessible* acc, long id)
     o.Raw("default_action", BstrJson(hr, action));
     long left = 0, top = 0, width = 0, height = 0;
     hr = acc->accLocation(&left, &top, &width, &height, Child(id));
-    o.Raw("location", SUCCEEDED(hr) ? JsonObject().Int("left", left).Int("top", top).Int("width", width).Int("height", height).Str()
-                                    : "null");
+    o.Raw("location",
+          SUCCEEDED(hr) ? JsonObject().Int("left", left).Int("top", top).Int("width", width).Int("height", height).Str()
+                        : "null");
     return o;
 }
 
@@ -1370,10 +1372,7 @@ struct ListClient {
           hr(AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, object.OutVoid()))
     {
     }
-    int Failure() const
-    {
-        return Fail(L"AccessibleObjectFromWindow failed", JsonObject().Raw("hresult", Hresult(hr)));
-    }
+    int Failure() const { return Fail(L"AccessibleObjectFromWindow failed", JsonObject().Raw("hresult", Hresult(hr))); }
 
     ComApartment com;
     HWND list;
