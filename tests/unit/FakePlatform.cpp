@@ -373,7 +373,7 @@ void FakePlatform::UnloadWindow() {
 }
 
 void FakePlatform::EndProgram(int exitStatus) {
-    calls.push_back("EndProgram");
+    Enter("EndProgram");
     effects.push_back("end " + std::to_string(exitStatus));
     throw ProgramEnded{exitStatus};
 }

@@ -59,6 +59,27 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
     EXPECT_EQ(platform.startedPrograms[1].commandLine, RegistrationCommandLine(kSys, u"c.ocx"));
 }
 
+// The walk reaches the entries, the files, the servers and the system only:
+// nothing of a window's shell, so that it can run without one.
+TEST(RegistrationRun, WalkAloneGivesTheSummaryAndTouchesNoShell) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx"});
+    platform.programExitCode = [](const Text& line) {
+        return std::optional<std::uint32_t>(line.find(u"b.ocx") != Text::npos ? 4 : 0);
+    };
+
+    const RunSummary summary = RegisterTickedEntries(testing::SeamsOf(platform), kApp, kSys);
+
+    EXPECT_EQ(summary.selected, 2u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].name, u"b.ocx");
+    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx\t Failed"));
+    for (const char* shell : {"ShowMessageBox", "GetMessageLineCapacity", "ProcessPendingMessages", "ShowWaitPointer",
+                              "UnloadWindow", "EndProgram", "GetApplicationTitle"}) {
+        EXPECT_EQ(platform.CallCount(shell), 0) << shell;
+    }
+}
+
 TEST(RegistrationRun, CopiesFromTheOcxSubfolderUnderTheSameName) {
     FakePlatform platform;
     Prepare(platform, {u"my control.ocx"});
