@@ -7,6 +7,7 @@
 
 #include "platform/win32/WideText.h"
 #include "ui/AccessibleName.h"
+#include "ui/Failure.h"
 
 namespace pelnor {
 
@@ -183,11 +184,7 @@ public:
         const HRESULT found = Find(child, index);
         if (FAILED(found)) return found;
         if (index == kSelf) return String(kListName, name);
-        try {
-            return String(win32::AsWide(AccessibleName(entries_->AccessibleText(index))), name);
-        } catch (...) {
-            return E_FAIL;
-        }
+        return Guard([&] { return String(win32::AsWide(AccessibleName(entries_->AccessibleText(index))), name); });
     }
 
     STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override {
@@ -363,12 +360,10 @@ public:
         if (FAILED(found)) return found;
         if (index == kSelf) return standard_->accDoDefaultAction(child);
         if (!entries_->TakesInput()) return kBusy;
-        try {
+        return Guard([&] {
             entries_->AccessibleToggle(index);
-        } catch (...) {
-            return E_FAIL;
-        }
-        return S_OK;
+            return S_OK;
+        });
     }
 
     STDMETHODIMP put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -381,6 +376,13 @@ private:
     ~ListAccessibleObject() = default;
 
     bool Live() const noexcept { return entries_ != nullptr; }
+
+    // A failure of the program's own list ends the program, as in the
+    // window's handlers; none reaches COM.
+    template <typename Call>
+    HRESULT Guard(Call&& call) noexcept {
+        return static_cast<HRESULT>(Guarded(::GetAncestor(list_, GA_ROOT), [&]() -> LRESULT { return call(); }));
+    }
 
     // The entry that `child` names, from 0, or kSelf; an error when the list
     // has gone, or when it names nothing here.

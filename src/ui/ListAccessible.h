@@ -7,7 +7,8 @@
 namespace pelnor {
 
 // What List1's accessible object reads of the list and asks of it, for an
-// index the list holds (from 0). Only the text and the toggle may throw.
+// index the list holds (from 0). Only the text and the toggle may throw, for
+// a broken invariant.
 class AccessibleEntries {
 public:
     virtual int AccessibleCount() noexcept = 0;
