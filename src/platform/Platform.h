@@ -105,6 +105,10 @@ public:
     virtual void DeleteFileAt(const Text& path) = 0;
     // The Windows folder, with or without a final "\".
     virtual Text GetWindowsFolder() = 0;
+    // Windows' own processor, as the machine code of its native images
+    // (0x014C x86, 0x8664 x64, 0xAA64 ARM64), whatever this 32-bit program
+    // runs as.
+    virtual std::uint16_t GetNativeMachine() = 0;
     // Whether the program runs with an administrator's full rights; throws
     // when the system cannot tell (a Windows without elevation).
     virtual bool IsProcessElevated() = 0;

@@ -609,5 +609,107 @@ TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
     EXPECT_EQ(seen, expected);
 }
 
+
+// --- The 64-bit system folder, from this 32-bit process ----------------------
+// The tests run in a 64-bit Wine prefix, as the end-to-end tests do.
+
+TEST(Win32Native, MachineIsX64WithOrWithoutIsWow64Process2) {
+    win32::Win32Platform platform;
+    EXPECT_EQ(platform.GetNativeMachine(), IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(win32::NativeMachineOfOlderWindows(), IMAGE_FILE_MACHINE_AMD64);
+}
+
+// A name of this run's own in the 64-bit system folder, removed again.
+class WideSystemFile {
+public:
+    WideSystemFile() {
+        win32::Win32Platform platform;
+        Text windows = platform.GetWindowsFolder();
+        if (windows.back() != u'\\') windows += u'\\';
+        wideFolder_ = windows + u"Sysnative\\";
+        wchar_t wow64[MAX_PATH];
+        const UINT length = ::GetSystemWow64DirectoryW(wow64, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) ThrowLastError("GetSystemWow64DirectoryW");
+        wow64Folder_ = ToText(wow64, length) + u"\\";
+        name_ = u"pelnor-contract-" + ToText(std::to_wstring(::GetCurrentProcessId()).c_str()) + u".ocx";
+    }
+    WideSystemFile(const WideSystemFile&) = delete;
+    WideSystemFile& operator=(const WideSystemFile&) = delete;
+    ~WideSystemFile() {
+        ::DeleteFileW(AsWide(Path()));
+        ::DeleteFileW(AsWide(Wow64Path()));
+    }
+
+    const Text& Name() const { return name_; }
+    // Through Sysnative, as Pelnor reaches it.
+    Text Path() const { return wideFolder_ + name_; }
+    const Text& WideFolder() const { return wideFolder_; }
+    // The same name in the folder that this process's system32 is redirected to.
+    Text Wow64Path() const { return wow64Folder_ + name_; }
+
+private:
+    Text wideFolder_, wow64Folder_, name_;
+};
+
+TEST(Win32Sysnative, CopyListReadAndDeleteReachThe64BitSystemFolderAlone) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    const WideSystemFile target;
+    const Text from = subject.NewFolder();
+    subject.MakeFile(from + target.Name(), "64-bit build");
+
+    EXPECT_EQ(platform.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), Text());
+    platform.CopyFileTo(from + target.Name(), target.Path());
+
+    EXPECT_EQ(platform.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), target.Name());
+    const std::string content = "64-bit build";
+    EXPECT_EQ(platform.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
+    // Nothing of it in the 32-bit folder, and no temporary file beside it.
+    EXPECT_EQ(::GetFileAttributesW(AsWide(target.Wow64Path())), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(platform.FirstMatchingFile(target.WideFolder() + u"pel*.tmp", kAttributeHidden | kAttributeSystem),
+              Text());
+    // Never copied over.
+    subject.MakeFile(from + u"other.ocx", "other");
+    EXPECT_THROW(platform.CopyFileTo(from + u"other.ocx", target.Path()), PlatformError);
+    EXPECT_EQ(platform.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
+
+    platform.DeleteFileAt(target.Path());
+    EXPECT_EQ(platform.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), Text());
+}
+
+TEST(Win32Sysnative, The64BitServerStartsAndIsGivenThePathAs64BitSeesIt) {
+    ShownList subject;
+    Platform& platform = subject.platform();
+    const WideSystemFile target;
+    Text windows = platform.GetWindowsFolder();
+    if (windows.back() != u'\\') windows += u'\\';
+    Text system(MAX_PATH, u' ');
+    system.resize(platform.GetSystemDirectoryA(system, MAX_PATH));
+    // A 64-bit component whose DllRegisterServer fails (5) and writes nothing,
+    // built beside these tests.
+    Text fixture = ProgramFolder();
+    fixture += u"..\\fixtures\\fixture_wide64_failing.ocx";
+    platform.CopyFileTo(fixture, target.Path());
+    platform.CopyFileTo(fixture, target.Wow64Path());
+
+    const auto exitCode = [&](const Text& server, const Text& folder) {
+        const Text line = u"\"" + server + u"\" /s \"" + folder + target.Name() + u"\"";
+        const ProgramId program = platform.StartProgram(line, kShowMinimized);
+        const std::optional<ProgramEnd> end = platform.WaitForFirstProgram({program}, 60000);
+        if (!end || end->startFailure) return std::uint32_t{0xFFFFFFFF};
+        return end->exitCode;
+    };
+    const Text wideServer = windows + u"Sysnative\\regsvr32.exe";
+    // Loaded and called: the 64-bit server, given the path as a 64-bit
+    // process sees it.
+    EXPECT_EQ(exitCode(wideServer, system + u"\\"), 5u);
+    // Not loaded: given the Sysnative path.
+    EXPECT_EQ(exitCode(wideServer, target.WideFolder()), 3u);
+    // Nor by the 32-bit server, which finds the file in its own system
+    // folder, once no 64-bit file of that name could be handed over.
+    platform.DeleteFileAt(target.Path());
+    EXPECT_EQ(exitCode(system + u"\\regsvr32.exe", system + u"\\"), 3u);
+}
+
 }  // namespace
 }  // namespace pelnor::contract

@@ -147,6 +147,10 @@ Text Win32Platform::GetWindowsFolder() {
     return WindowsFolder();
 }
 
+std::uint16_t Win32Platform::GetNativeMachine() {
+    return bound_.GetNativeMachine();
+}
+
 bool Win32Platform::IsProcessElevated() {
     return bound_.IsProcessElevated();
 }

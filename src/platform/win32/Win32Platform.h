@@ -39,6 +39,7 @@ public:
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
     void DeleteFileAt(const Text& path) override;
     Text GetWindowsFolder() override;
+    std::uint16_t GetNativeMachine() override;
     bool IsProcessElevated() override;
 
     void InitCommonControls() override;
