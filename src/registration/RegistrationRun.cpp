@@ -9,6 +9,7 @@
 #include "platform/FileMatch.h"
 #include "registration/ComponentFile.h"
 #include "registration/Decimal.h"
+#include "registration/Placement.h"
 #include "registration/RunReport.h"
 #include "registration/Startup.h"
 
@@ -41,29 +42,62 @@ std::optional<PlatformError> Try(Step&& step) {
     }
 }
 
-// Windows' codes for a write refused for lack of rights.
+// Windows' codes for a write refused for lack of rights, and for a file or
+// folder that is not there.
 constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
 // regsvr32's codes for a file it could not load and a failed DllRegisterServer.
 constexpr std::uint32_t kExitNotLoaded = 3;
 constexpr std::uint32_t kExitRegisterFailed = 5;
 
-// How an entry's registration server ended, as far as its copy is concerned.
+// How a build's registration server ended, as far as its copy is concerned.
 enum class ServerEnd { Registered, Failed, NotStarted, StillRunning };
+
+// One build of an entry's component, on its way into its system folder.
+struct Delivery {
+    Build build = Build::Delivered;
+    bool withX64Build = false;  // the entry has both builds
+    // The system folder it goes to; none for a build refused outright.
+    std::optional<Placement> placement;
+    std::optional<Text> failure;
+    bool present = false;      // a file of that name was in its system folder before the run
+    bool copied = false;       // this run put the file there
+    bool copyDenied = false;   // the copy failed for lack of rights
+    bool serverRunning = false;
+    std::optional<std::uint32_t> exitCode;
+
+    Text Tag() const { return BuildTag(build, placement && placement->wide, withX64Build); }
+};
+
+Delivery DeliveryOf(Build build, bool withX64Build) {
+    Delivery delivery;
+    delivery.build = build;
+    delivery.withX64Build = withX64Build;
+    return delivery;
+}
 
 struct Outcome {
     std::int16_t position = 0;
     Text name;                 // the entry's text as last read; empty if it never could be
-    std::optional<Text> failure;
     bool marked = false;
-    bool present = false;      // a file of that name was in the system folder before the run
-    bool copied = false;       // this run put the file there
-    bool copyDenied = false;   // the copy failed for lack of rights
-    std::optional<std::uint32_t> exitCode;
+    std::vector<Delivery> deliveries;
+
+    bool Failed() const {
+        return std::any_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) { return d.failure; });
+    }
+    // Every build is registered, or has failed: the entry can show its mark.
+    bool Decided() const {
+        return std::all_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) {
+            return d.failure || (!d.serverRunning && d.exitCode);
+        });
+    }
 };
 
 struct RunningServer {
     std::size_t outcome;
+    std::size_t delivery;
     ProgramId program;
     std::uint64_t deadline;  // on the platform's clock
 };
@@ -78,15 +112,23 @@ public:
 
 private:
     Text EntryText(Outcome& outcome);
+    // The delivered file of a build, by the entry's name.
+    Text SourcePath(Outcome& outcome, const Delivery& delivery);
     // The list follows the run: the entry in hand, and each entry as it is
     // marked, are brought into sight.
     void Show(const Outcome& outcome);
-    void Fail(Outcome& outcome, Text reason);
+    void Fail(Delivery& delivery, Text reason);
     void Mark(Outcome& outcome);
-    // Reads the delivered file's headers; false, with the entry failed, when
-    // it cannot be registered here and so must not be copied.
-    bool CheckDelivered(Outcome& outcome);
-    void Start(std::size_t index);
+    // Which Windows this is, read once: it decides which system folder each
+    // build goes to.
+    void ReadWindowsMachine();
+    // The builds an entry delivers: its file in OCX\, and its 64-bit build
+    // in OCX\x64\ where this Windows takes one; false when the entry cannot
+    // even be named while the list's count is unknown.
+    bool FindBuilds(std::size_t index, bool countUnknown);
+    // Takes one build to its system folder and starts its server.
+    void Deliver(std::size_t index, std::size_t build);
+    void Start(std::size_t index, std::size_t build);
     // Waits until one running server has ended or passed its deadline, and
     // settles its entry.
     void SettleOne();
@@ -102,14 +144,14 @@ private:
     void Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
                 const Text& reason = {}, ServerEnd notEnded = ServerEnd::StillRunning);
     // The cause of a server's load failure, read from the file it was given.
-    std::optional<Text> LoadFailureCause(Outcome& outcome);
-    bool IsOnThisSystem(const std::string& dll);
+    std::optional<Text> LoadFailureCause(const Outcome& outcome, const Delivery& delivery);
+    bool IsOnThisSystem(const std::string& dll, const Placement& placement);
     // Removes this run's copy when its registration failed, so that the
     // system folder is as it was; a file that was there before stays.
-    void TakeBack(Outcome& outcome, ServerEnd end);
+    void TakeBack(const Outcome& outcome, Delivery& delivery, ServerEnd end);
     // Notes a registered file that was there before the run and is older
     // than the delivered one.
-    void NoteOlderKept(Outcome& outcome);
+    void NoteOlderKept(Outcome& outcome, const Delivery& delivery);
     RunSummary Summary();
 
     Platform& platform_;
@@ -119,8 +161,9 @@ private:
     std::vector<Outcome> outcomes_;
     std::vector<RunningServer> running_;
     std::vector<ReportLine> keptOlder_;
+    WindowsMachine windows_;
     std::optional<Text> windowsFolder_;
-    std::map<Text, bool> dllsOnSystem_;  // by folded name
+    std::map<Text, bool> dllsOnSystem_;  // by system folder and folded name
     std::size_t serverCap_ = kMinRunningServers;
     // The position of the entry being handled, while the walk is on one; after
     // the walk, that of the last one it handled, which the view then keeps in
@@ -164,8 +207,12 @@ Text Run::EntryText(Outcome& outcome) {
     return outcome.name;
 }
 
-void Run::Fail(Outcome& outcome, Text reason) {
-    if (!outcome.failure) outcome.failure = std::move(reason);
+Text Run::SourcePath(Outcome& outcome, const Delivery& delivery) {
+    return strAppDir_ + u"OCX\\" + (delivery.build == Build::X64 ? kX64Folder : Text()) + EntryText(outcome);
+}
+
+void Run::Fail(Delivery& delivery, Text reason) {
+    if (!delivery.failure) delivery.failure = std::move(reason);
 }
 
 void Run::Show(const Outcome& outcome) {
@@ -187,47 +234,119 @@ void Run::Mark(Outcome& outcome) {
     Show(outcome);
     Try([&] {
         const Text text = EntryText(outcome);
-        platform_.SetEntryText(outcome.position, text + (outcome.failure ? kFailedMark : kDoneMark));
+        platform_.SetEntryText(outcome.position, text + (outcome.Failed() ? kFailedMark : kDoneMark));
     });
 }
 
-bool Run::CheckDelivered(Outcome& outcome) {
+void Run::ReadWindowsMachine() {
+    if (const auto error = Try([&] { windows_.native = platform_.GetNativeMachine(); })) {
+        windows_.unknownBecause = Describe(*error);
+        return;
+    }
+    if (windows_.native == kNativeI386) return;
+    // The 64-bit system folder is reached through the Windows folder.
+    if (const auto error = Try([&] { windowsFolder_ = WithTrailingBackslash(platform_.GetWindowsFolder()); })) {
+        windows_.native.reset();
+        windows_.unknownBecause = u"the Windows folder could not be read: " + Describe(*error);
+    }
+}
+
+bool Run::FindBuilds(std::size_t index, bool countUnknown) {
+    Outcome& outcome = outcomes_[index];
+    Text name;
+    if (const auto error = Try([&] { name = EntryText(outcome); })) {
+        // Neither the count nor the entry can be read: nothing stands here.
+        if (countUnknown) return false;
+        // Otherwise its steps meet the same failure, each in its turn.
+        outcome.deliveries.push_back(Delivery{});
+        return true;
+    }
+    bool withX64Build = false;
+    std::optional<PlatformError> x64Error;
+    if (LooksForX64Builds(windows_)) {
+        x64Error = Try([&] { platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + name); });
+        withX64Build = !x64Error || (x64Error->Code() != kErrorFileNotFound && x64Error->Code() != kErrorPathNotFound);
+    }
+    outcome.deliveries.push_back(DeliveryOf(Build::Delivered, withX64Build));
+    if (withX64Build) outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
+    return true;
+}
+
+void Run::Deliver(std::size_t index, std::size_t build) {
+    Outcome& outcome = outcomes_[index];
+    Delivery& delivery = outcome.deliveries[build];
+    // The delivered file's headers say which system folder it goes to. A
+    // delivered file that cannot be placed leaves the 32-bit one, where a
+    // file of that name already there is registered as it is.
+    std::optional<PlatformError> readError;
+    PlaceDecision decision;
+    Text source;
     // An entry that cannot be read names no file to check; the copy step
     // meets the same failure and reports it.
-    Text name;
-    if (Try([&] { name = EntryText(outcome); })) return true;
-    std::vector<std::uint8_t> bytes;
-    if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + name); })) {
-        Fail(outcome, u"the delivered file could not be read: " + Describe(*error));
-        return false;
+    const bool named = !Try([&] { source = SourcePath(outcome, delivery); });
+    if (named) {
+        std::vector<std::uint8_t> bytes;
+        readError = Try([&] { bytes = platform_.ReadFileBytes(source); });
+        if (!readError) {
+            decision = PlaceBuild(InspectComponentFile(bytes), delivery.build, delivery.withX64Build, windows_,
+                                  strSysDir_, windowsFolder_.value_or(Text()));
+        }
     }
-    if (const auto problem = ComponentKindProblem(InspectComponentFile(bytes).kind)) {
-        Fail(outcome, *problem);
-        return false;
+    delivery.placement = decision.placement;
+    if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);
+    // Why the delivered file cannot go where it would go.
+    const auto refusal = [&] {
+        return readError ? u"the delivered file could not be read: " + Describe(*readError) : decision.refusal;
+    };
+    if (!delivery.placement) {
+        Fail(delivery, named ? refusal() : u"the delivered file could not be named");
+        return;
     }
-    return true;
+    const Placement& placement = *delivery.placement;
+
+    Try([&] {
+        delivery.present = !platform_.FirstMatchingFile(placement.folder + EntryText(outcome), kPresenceMask).empty();
+    });
+    if (!delivery.present) {
+        // A file that cannot work is neither copied nor given to a server.
+        if (named && !decision.placement) {
+            Fail(delivery, refusal());
+            return;
+        }
+        if (const auto error = Try([&] {
+                platform_.CopyFileTo(SourcePath(outcome, delivery), placement.folder + EntryText(outcome));
+            })) {
+            Fail(delivery, u"the copy into " + FolderWords(placement) + u" failed: " + Describe(*error));
+            delivery.copyDenied = error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
+        } else {
+            delivery.copied = true;
+        }
+    }
+    Start(index, build);
 }
 
 void Run::Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
                  const Text& reason, ServerEnd notEnded) {
     Outcome& outcome = outcomes_[server->outcome];
+    Delivery& delivery = outcome.deliveries[server->delivery];
     running_.erase(server);
+    delivery.serverRunning = false;
     ServerEnd end = ServerEnd::Failed;
     if (!exitCode) {
-        Fail(outcome, reason);
+        Fail(delivery, reason);
         end = notEnded;
     } else if (*exitCode != 0) {
-        outcome.exitCode = exitCode;
+        delivery.exitCode = exitCode;
         std::optional<Text> cause;
-        if (*exitCode == kExitNotLoaded && !outcome.failure) cause = LoadFailureCause(outcome);
-        Fail(outcome, cause ? *cause : DescribeServerExitCode(*exitCode));
+        if (*exitCode == kExitNotLoaded && !delivery.failure) cause = LoadFailureCause(outcome, delivery);
+        Fail(delivery, cause ? *cause : DescribeServerExitCode(*exitCode));
     } else {
-        outcome.exitCode = exitCode;
-        end = outcome.failure ? ServerEnd::Failed : ServerEnd::Registered;
+        delivery.exitCode = exitCode;
+        end = delivery.failure ? ServerEnd::Failed : ServerEnd::Registered;
     }
-    TakeBack(outcome, end);
-    if (end == ServerEnd::Registered) NoteOlderKept(outcome);
-    if (!outcome.marked) Mark(outcome);
+    TakeBack(outcome, delivery, end);
+    if (end == ServerEnd::Registered) NoteOlderKept(outcome, delivery);
+    if (!outcome.marked && outcome.Decided()) Mark(outcome);
 }
 
 bool Run::SettleExpired(std::uint64_t now) {
@@ -291,34 +410,35 @@ void Run::SettleEnded() {
     }
 }
 
-void Run::Start(std::size_t index) {
+void Run::Start(std::size_t index, std::size_t build) {
     SettleEnded();
     while (running_.size() >= serverCap_) SettleOne();
+    Outcome& outcome = outcomes_[index];
+    Delivery& delivery = outcome.deliveries[build];
     ProgramId program = 0;
     if (const auto error = Try([&] {
-            program = platform_.StartProgram(RegistrationCommandLine(strSysDir_, EntryText(outcomes_[index])),
-                                             kShowMinimized);
+            program = platform_.StartProgram(ServerCommandLine(*delivery.placement, EntryText(outcome)), kShowMinimized);
         })) {
-        Fail(outcomes_[index], NotStartedReason(*error));
-        TakeBack(outcomes_[index], ServerEnd::NotStarted);
+        Fail(delivery, NotStartedReason(*error));
+        TakeBack(outcome, delivery, ServerEnd::NotStarted);
         return;
     }
-    running_.push_back(RunningServer{index, program, platform_.ReadClock() + serverTimeoutMs_});
+    delivery.serverRunning = true;
+    running_.push_back(RunningServer{index, build, program, platform_.ReadClock() + serverTimeoutMs_});
 }
 
-std::optional<Text> Run::LoadFailureCause(Outcome& outcome) {
+std::optional<Text> Run::LoadFailureCause(const Outcome& outcome, const Delivery& delivery) {
     std::optional<std::vector<std::uint8_t>> bytes;
     // The name as the walk read it: by now the entry may show its mark.
     if (outcome.name.empty()) return std::nullopt;
-    Try([&] { bytes = platform_.ReadFileBytes(strSysDir_ + outcome.name); });
+    const Placement& placement = *delivery.placement;
+    Try([&] { bytes = platform_.ReadFileBytes(placement.folder + outcome.name); });
     if (!bytes) return std::nullopt;
     const ComponentFile file = InspectComponentFile(*bytes);
-    if (file.kind != ComponentKind::Component && file.kind != ComponentKind::NoRegisterEntry) {
-        return ComponentKindProblem(file.kind);
-    }
+    if (const auto reason = UnloadableThere(file, placement)) return reason;
     std::vector<Text> missing;
     for (const auto& dll : file.imports) {
-        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll)) continue;
+        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll, placement)) continue;
         missing.emplace_back(dll.begin(), dll.end());
     }
     if (missing.empty()) return std::nullopt;
@@ -326,15 +446,17 @@ std::optional<Text> Run::LoadFailureCause(Outcome& outcome) {
                                                                     : u", which are not on this system");
 }
 
-bool Run::IsOnThisSystem(const std::string& dll) {
+bool Run::IsOnThisSystem(const std::string& dll, const Placement& placement) {
     const Text name(dll.begin(), dll.end());
-    const auto known = dllsOnSystem_.find(FoldCase(name));
+    // A 64-bit component looks for its DLLs in the 64-bit system folder.
+    const Text key = (placement.wide ? u"64\\" : u"32\\") + FoldCase(name);
+    const auto known = dllsOnSystem_.find(key);
     if (known != dllsOnSystem_.end()) return known->second;
     if (!windowsFolder_) {
         Try([&] { windowsFolder_ = WithTrailingBackslash(platform_.GetWindowsFolder()); });
     }
     bool found = false;
-    const Text* folders[] = {&strSysDir_, windowsFolder_ ? &*windowsFolder_ : nullptr};
+    const Text* folders[] = {&placement.folder, windowsFolder_ ? &*windowsFolder_ : nullptr};
     for (const Text* folder : folders) {
         if (folder == nullptr || found) continue;
         // A lookup that fails is no proof of absence.
@@ -344,36 +466,41 @@ bool Run::IsOnThisSystem(const std::string& dll) {
             found = true;
         }
     }
-    dllsOnSystem_[FoldCase(name)] = found;
+    dllsOnSystem_[key] = found;
     return found;
 }
 
-void Run::TakeBack(Outcome& outcome, ServerEnd end) {
-    if (!outcome.copied || !outcome.failure || end == ServerEnd::Registered) return;
+void Run::TakeBack(const Outcome& outcome, Delivery& delivery, ServerEnd end) {
+    if (!delivery.copied || !delivery.failure || end == ServerEnd::Registered) return;
+    const Text folder = FolderWords(*delivery.placement);
     if (end == ServerEnd::StillRunning) {
-        AddNote(*outcome.failure, u"its copy stays in the system folder, as the server may still be using it");
+        AddNote(*delivery.failure, u"its copy stays in " + folder + u", as the server may still be using it");
         return;
     }
-    if (const auto error = Try([&] { platform_.DeleteFileAt(strSysDir_ + outcome.name); })) {
-        AddNote(*outcome.failure, u"its copy could not be removed from the system folder: " + Describe(*error));
+    if (const auto error = Try([&] { platform_.DeleteFileAt(delivery.placement->folder + outcome.name); })) {
+        AddNote(*delivery.failure, u"its copy could not be removed from " + folder + u": " + Describe(*error));
         return;
     }
-    outcome.copied = false;
+    delivery.copied = false;
 }
 
-void Run::NoteOlderKept(Outcome& outcome) {
-    if (!outcome.present || outcome.name.empty()) return;
+void Run::NoteOlderKept(Outcome& outcome, const Delivery& delivery) {
+    if (!delivery.present || outcome.name.empty()) return;
     std::optional<FileVersion> there, delivered;
-    Try([&] { there = InspectComponentFile(platform_.ReadFileBytes(strSysDir_ + outcome.name)).version; });
+    const Text name = outcome.name;
+    Try([&] { there = InspectComponentFile(platform_.ReadFileBytes(delivery.placement->folder + name)).version; });
     // Without a version there, nothing can be older: the delivered file need
     // not be read.
     if (!there) return;
-    Try([&] { delivered = InspectComponentFile(platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + outcome.name)).version; });
-    if (const auto note = OlderVersionNote(there, delivered)) keptOlder_.push_back(ReportLine{outcome.name, *note});
+    Try([&] { delivered = InspectComponentFile(platform_.ReadFileBytes(SourcePath(outcome, delivery))).version; });
+    if (const auto note = OlderVersionNote(there, delivered)) {
+        keptOlder_.push_back(ReportLine{name, *note, delivery.Tag()});
+    }
 }
 
 void Run::Walk() {
     Try([&] { serverCap_ = RunningServerCap(platform_.GetLogicalProcessorCount()); });
+    ReadWindowsMachine();
     // Positions reach the list as 16-bit indexes, which also bounds a walk
     // over a list whose count cannot be read.
     for (std::int32_t position = 0; position < kMaxEntries; ++position) {
@@ -390,42 +517,15 @@ void Run::Walk() {
         inHand_ = outcomes_[index].position;
         Show(outcomes_[index]);
 
-        bool present = false;
-        Text systemPath;
-        const auto presenceError = Try([&] {
-            systemPath = strSysDir_ + EntryText(outcomes_[index]);
-            present = !platform_.FirstMatchingFile(systemPath, kPresenceMask).empty();
-        });
-        if (presenceError && countUnknown && systemPath.empty()) {
-            // Neither the count nor the entry can be read: nothing stands here.
+        if (!FindBuilds(index, countUnknown)) {
             outcomes_.pop_back();
             break;
         }
-        outcomes_[index].present = present;
-
-        if (!present) {
-            // A file that cannot work is neither copied nor given to a server.
-            if (!CheckDelivered(outcomes_[index])) {
-                Mark(outcomes_[index]);
-                continue;
-            }
-            if (const auto error = Try([&] {
-                    const Text source = strAppDir_ + u"OCX\\" + EntryText(outcomes_[index]);
-                    platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]));
-                })) {
-                Fail(outcomes_[index], u"the copy into the system folder failed: " + Describe(*error));
-                outcomes_[index].copyDenied =
-                    error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
-            } else {
-                outcomes_[index].copied = true;
-            }
-        }
-
-        Start(index);
+        for (std::size_t build = 0; build < outcomes_[index].deliveries.size(); ++build) Deliver(index, build);
 
         // An entry whose outcome is already settled shows it now; the others
-        // when their server ends.
-        if (outcomes_[index].failure) Mark(outcomes_[index]);
+        // when their servers end.
+        if (outcomes_[index].Failed() && outcomes_[index].Decided()) Mark(outcomes_[index]);
     }
     while (!running_.empty()) SettleOne();
 }
@@ -436,11 +536,13 @@ RunSummary Run::Summary() {
     summary.keptOlder = keptOlder_;
     bool registrationRefused = false;
     for (const auto& outcome : outcomes_) {
-        if (!outcome.failure) continue;
         const Text name = outcome.name.empty() ? u"(entry " + DecimalText(outcome.position + 1u) + u")" : outcome.name;
-        summary.failures.push_back(ReportLine{name, *outcome.failure});
-        summary.rightsAdvice = summary.rightsAdvice || outcome.copyDenied;
-        registrationRefused = registrationRefused || outcome.exitCode == kExitRegisterFailed;
+        for (const auto& delivery : outcome.deliveries) {
+            if (!delivery.failure) continue;
+            summary.failures.push_back(ReportLine{name, *delivery.failure, delivery.Tag()});
+            summary.rightsAdvice = summary.rightsAdvice || delivery.copyDenied;
+            registrationRefused = registrationRefused || delivery.exitCode == kExitRegisterFailed;
+        }
     }
     // A failed DllRegisterServer in a process without full rights is most
     // likely a registry write refused; where elevation cannot be told, there
@@ -472,8 +574,7 @@ void Run::Finish() {
 }  // namespace
 
 Text RegistrationCommandLine(const Text& strSysDir, const Text& name) {
-    // Windows file names cannot hold a double quote, so quoting is enough.
-    return u"\"" + strSysDir + u"regsvr32.exe\" /s \"" + strSysDir + name + u"\"";
+    return ServerCommandLine(NarrowPlacement(strSysDir), name);
 }
 
 Text DescribeServerExitCode(std::uint32_t exitCode) {

@@ -44,16 +44,18 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
 
     EXPECT_THAT(platform.calls,
                 ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer", "GetLogicalProcessorCount",
-                            // a.ocx: in sight, presence, check, copy, launch
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
-                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
-                            "CopyFileTo", "GetEntryText", "StartProgram",
+                            // which Windows: 64-bit, reached through the Windows folder
+                            "GetNativeMachine", "GetWindowsFolder",
+                            // a.ocx: in sight, its builds (none in OCX\x64\), its check, presence, copy, launch
+                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText", "ReadFileBytes",
+                            "GetEntryText", "ReadFileBytes", "GetEntryText", "FirstMatchingFile", "GetEntryText",
+                            "GetEntryText", "CopyFileTo", "GetEntryText", "StartProgram",
                             // b.ocx: unticked, nothing else
                             "GetEntryCount", "IsEntryTicked",
                             // c.ocx, once a look has found a.ocx's server ended and marked it, in sight
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
-                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
-                            "CopyFileTo", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
+                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText", "ReadFileBytes",
+                            "GetEntryText", "ReadFileBytes", "GetEntryText", "FirstMatchingFile", "GetEntryText",
+                            "GetEntryText", "CopyFileTo", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
                             "SetEntryText", "GetEntryText", "StartProgram",
                             // end of the list, then the last outcome and its mark
                             "GetEntryCount", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
