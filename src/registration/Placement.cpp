@@ -7,7 +7,7 @@ namespace pelnor {
 namespace {
 
 const Text kServerName = u"regsvr32.exe";
-const Text kOnlyX86AndX64 = u"; only x86 and x64 components can be registered";
+const char16_t kArm64Component[] = u"is an ARM64 component; only x86 and x64 components can be registered";
 
 // "ARM64 Windows", "Windows for machine 0x0200"
 Text WindowsOf(std::uint16_t native) {
@@ -30,16 +30,15 @@ PlaceDecision PlaceIfComponent(const ComponentFile& file, Placement placement) {
 
 PlaceDecision PlaceWide(const ComponentFile& file, const WindowsMachine& windows, const Text& strSysDir,
                         const Text& windowsFolder) {
-    const Text reason = u"is a 64-bit component";
     if (!windows.native) {
-        return Refuse(reason + u", and whether this Windows runs 64-bit components could not be told: " +
+        return Refuse(u"is a 64-bit component, and whether this Windows runs 64-bit components could not be told: " +
                       windows.unknownBecause);
     }
     switch (*windows.native) {
-        case kNativeI386: return Refuse(reason + u"; this Windows runs 32-bit components only");
+        case kNativeI386: return Refuse(u"is a 64-bit component; this Windows runs 32-bit components only");
         case kNativeAmd64: return PlaceIfComponent(file, WidePlacement(strSysDir, windowsFolder));
         default:
-            return Refuse(reason + u"; Pelnor has not been tried with 64-bit components on " +
+            return Refuse(u"is a 64-bit component; Pelnor has not been tried with 64-bit components on " +
                           WindowsOf(*windows.native) + u", and registers 32-bit components only there");
     }
 }
@@ -63,8 +62,8 @@ PlaceDecision PlaceBuild(const ComponentFile& file, Build build, bool withX64Bui
                          const Text& strSysDir, const Text& windowsFolder) {
     switch (file.machine) {
         case Machine::Unknown: return Refuse(*ComponentKindProblem(ComponentKind::NotAnImage));
-        case Machine::Arm64: return Refuse(u"is an ARM64 component" + kOnlyX86AndX64);
-        case Machine::Other: return Refuse(u"is built for another processor" + kOnlyX86AndX64);
+        case Machine::Arm64: return Refuse(kArm64Component);
+        case Machine::Other: return Refuse(*ComponentKindProblem(ComponentKind::OtherProcessor));
         case Machine::I386:
             if (build == Build::X64) return Refuse(u"is a 32-bit component, not a 64-bit build");
             return PlaceIfComponent(file, NarrowPlacement(strSysDir));
@@ -90,8 +89,8 @@ Text FolderWords(const Placement& placement) {
 std::optional<Text> UnloadableThere(const ComponentFile& there, const Placement& placement) {
     switch (there.machine) {
         case Machine::Unknown: return ComponentKindProblem(ComponentKind::NotAnImage);
-        case Machine::Arm64: return u"is an ARM64 component" + kOnlyX86AndX64;
-        case Machine::Other: return u"is built for another processor" + kOnlyX86AndX64;
+        case Machine::Arm64: return kArm64Component;
+        case Machine::Other: return ComponentKindProblem(ComponentKind::OtherProcessor);
         case Machine::I386:
             if (placement.wide) return u"the file of that name in the 64-bit system folder is a 32-bit component";
             break;
