@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "registration/ComponentFile.h"
 
 namespace pelnor {

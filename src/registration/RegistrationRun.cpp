@@ -1,16 +1,14 @@
 #include "registration/RegistrationRun.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/FileMatch.h"
 #include "registration/ComponentFile.h"
 #include "registration/Decimal.h"
+#include "registration/Diagnosis.h"
 #include "registration/Placement.h"
-#include "registration/RunReport.h"
 #include "registration/Startup.h"
 
 namespace pelnor {
@@ -21,39 +19,15 @@ const Text kNothingTicked = u"No OCX Components selected.";
 const Text kDoneMark = u"\t Done";
 const Text kFailedMark = u"\t Failed";
 
-Text Describe(const PlatformError& error) {
-    if (!error.Message().empty()) return error.Message();
-    return u"error " + DecimalText(error.Code());
-}
-
-Text NotStartedReason(const PlatformError& error) {
-    return u"its registration server could not be started: " + Describe(error);
-}
-
-// Runs one step of the run; a failing step is passed over, and its error is
-// handed back for the entry's report.
-template <typename Step>
-std::optional<PlatformError> Try(Step&& step) {
-    try {
-        step();
-        return std::nullopt;
-    } catch (const PlatformError& error) {
-        return error;
-    }
-}
-
 // Windows' codes for a write refused for lack of rights, and for a file or
 // folder that is not there.
 constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
 constexpr std::uint32_t kErrorFileNotFound = 2;
 constexpr std::uint32_t kErrorPathNotFound = 3;
-// regsvr32's codes for a file it could not load and a failed DllRegisterServer.
-constexpr std::uint32_t kExitNotLoaded = 3;
-constexpr std::uint32_t kExitRegisterFailed = 5;
 
-// How a build's registration server ended, as far as its copy is concerned.
-enum class ServerEnd { Registered, Failed, NotStarted, StillRunning };
+// How a build's registration came out, as far as its copy is concerned.
+enum class Settled { Registered, Failed, NotStarted, StillRunning };
 
 // One build of an entry's component, on its way into its system folder.
 struct Delivery {
@@ -62,9 +36,9 @@ struct Delivery {
     // The system folder it goes to; none for a build refused outright.
     std::optional<Placement> placement;
     std::optional<Text> failure;
-    bool present = false;      // a file of that name was in its system folder before the run
-    bool copied = false;       // this run put the file there
-    bool copyDenied = false;   // the copy failed for lack of rights
+    bool present = false;        // a file of that name was in its system folder before the run
+    bool copied = false;         // this run put the file there
+    bool copyDenied = false;     // the copy failed for lack of rights
     bool serverRunning = false;
     std::optional<std::uint32_t> exitCode;
 
@@ -80,14 +54,14 @@ Delivery DeliveryOf(Build build, bool withX64Build) {
 
 struct Outcome {
     std::int16_t position = 0;
-    Text name;                 // the entry's text as last read; empty if it never could be
+    Text name;  // the entry's text, read once when the walk reached it
     bool marked = false;
     std::vector<Delivery> deliveries;
 
     bool Failed() const {
         return std::any_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) { return d.failure; });
     }
-    // Every build is registered, or has failed: the entry can show its mark.
+    // Every build is registered or has failed: the entry can show its mark.
     bool Decided() const {
         return std::all_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) {
             return d.failure || (!d.serverRunning && d.exitCode);
@@ -95,81 +69,8 @@ struct Outcome {
     }
 };
 
-struct RunningServer {
-    std::size_t outcome;
-    std::size_t delivery;
-    ProgramId program;
-    std::uint64_t deadline;  // on the platform's clock
-};
-
-class Run {
-public:
-    Run(Platform& platform, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs)
-        : platform_(platform), strAppDir_(strAppDir), strSysDir_(strSysDir), serverTimeoutMs_(serverTimeoutMs) {}
-
-    void Walk();
-    void Finish();
-
-private:
-    Text EntryText(Outcome& outcome);
-    // The delivered file of a build, by the entry's name.
-    Text SourcePath(Outcome& outcome, const Delivery& delivery);
-    // The list follows the run: the entry in hand, and each entry as it is
-    // marked, are brought into sight.
-    void Show(const Outcome& outcome);
-    void Fail(Delivery& delivery, Text reason);
-    void Mark(Outcome& outcome);
-    // Which Windows this is, read once: it decides which system folder each
-    // build goes to.
-    void ReadWindowsMachine();
-    // The builds an entry delivers: its file in OCX\, and its 64-bit build
-    // in OCX\x64\ where this Windows takes one; false when the entry cannot
-    // even be named while the list's count is unknown.
-    bool FindBuilds(std::size_t index, bool countUnknown);
-    // Takes one build to its system folder and starts its server.
-    void Deliver(std::size_t index, std::size_t build);
-    void Start(std::size_t index, std::size_t build);
-    // Waits until one running server has ended or passed its deadline, and
-    // settles its entry.
-    void SettleOne();
-    // Settles the servers that have ended or passed their deadline by now.
-    void SettleEnded();
-    // Settles every server past its deadline; true when there was one.
-    bool SettleExpired(std::uint64_t now);
-    // Waits up to `timeoutMs` for the first running server to end and settles
-    // it; false when none ended in that time.
-    bool WaitAndSettle(std::uint32_t timeoutMs);
-    // Settles a server that ended with `exitCode`; without one, a server
-    // that did not end, or never started (`notEnded`), for the reason given.
-    void Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                const Text& reason = {}, ServerEnd notEnded = ServerEnd::StillRunning);
-    // The cause of a server's load failure, read from the file it was given.
-    std::optional<Text> LoadFailureCause(const Outcome& outcome, const Delivery& delivery);
-    bool IsOnThisSystem(const std::string& dll, const Placement& placement);
-    // Removes this run's copy when its registration failed, so that the
-    // system folder is as it was; a file that was there before stays.
-    void TakeBack(const Outcome& outcome, Delivery& delivery, ServerEnd end);
-    // Notes a registered file that was there before the run and is older
-    // than the delivered one.
-    void NoteOlderKept(Outcome& outcome, const Delivery& delivery);
-    RunSummary Summary();
-
-    Platform& platform_;
-    const Text& strAppDir_;
-    const Text& strSysDir_;
-    const std::uint32_t serverTimeoutMs_;
-    std::vector<Outcome> outcomes_;
-    std::vector<RunningServer> running_;
-    std::vector<ReportLine> keptOlder_;
-    WindowsMachine windows_;
-    std::optional<Text> windowsFolder_;
-    std::map<Text, bool> dllsOnSystem_;  // by system folder and folded name
-    std::size_t serverCap_ = kMinRunningServers;
-    // The position of the entry being handled, while the walk is on one; after
-    // the walk, that of the last one it handled, which the view then keeps in
-    // sight with the servers that are still running.
-    std::optional<std::int16_t> inHand_;
-};
+// A server in the pool is known by its entry and build.
+constexpr std::size_t kBuildsPerEntry = 2;
 
 // Adds to a reason, which may end in a system message with its full stop.
 void AddNote(Text& reason, Text note) {
@@ -182,364 +83,284 @@ void AddNote(Text& reason, Text note) {
     if (note.back() != u'.') reason += u'.';
 }
 
-// "a.dll", "a.dll and b.dll", "a.dll, b.dll and c.dll"
-Text ListOfNames(const std::vector<Text>& names) {
-    Text text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? u" and " : u", ";
-        text += names[i];
+// One walk over the list: for each ticked entry its builds are found, each
+// delivered file checked for the system folder it goes to, its presence
+// there looked up, the file copied where absent and its server started; each
+// server's end settles its build, and an entry whose builds are all settled
+// shows its mark.
+class Walk {
+public:
+    Walk(const RunSeams& seams, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs)
+        : seams_(seams), strAppDir_(strAppDir), strSysDir_(strSysDir), diagnosis_(seams.files),
+          pool_(seams.servers, serverTimeoutMs, [this](const ServerEnd& end) { Settle(end); }) {}
+
+    RunSummary Run();
+
+private:
+    // Which Windows this is, read once: it decides which system folder each
+    // build goes to.
+    void ReadWindowsMachine();
+    void Handle(std::int16_t position);
+    // The builds an entry delivers: its file in OCX\, and its 64-bit build
+    // in OCX\x64\ where this Windows takes one.
+    void FindBuilds(Outcome& outcome);
+    // Takes one build to its system folder and starts its server.
+    void Deliver(std::size_t index, std::size_t build);
+    // Whether a file of the entry's name is in the build's system folder. One
+    // that cannot be looked up counts as absent: the copy never overwrites.
+    bool IsPresent(const Outcome& outcome, const Placement& placement);
+    void Copy(const Outcome& outcome, Delivery& delivery);
+    void Settle(const ServerEnd& end);
+    // Removes this run's copy when its registration failed, so that the
+    // system folder is as it was; a file that was there before stays.
+    void TakeBack(const Outcome& outcome, Delivery& delivery, Settled settled);
+    // Notes a registered file that was there before the run and is older
+    // than the delivered one.
+    void NoteOlderKept(const Outcome& outcome, const Delivery& delivery);
+
+    // Every failure of a build comes here: the first reason holds.
+    static void Fail(Delivery& delivery, Text reason);
+    void Mark(Outcome& outcome);
+    // The list follows the run: the entry in hand, and each entry as it is
+    // marked, are brought into sight.
+    void Show(const Outcome& outcome);
+    RunSummary Summary();
+
+    Text Delivered(const Outcome& outcome, const Delivery& delivery) const {
+        return strAppDir_ + u"OCX\\" + (delivery.build == Build::X64 ? kX64Folder : Text()) + outcome.name;
     }
-    return text;
-}
-
-// An imported name that could be looked up as a file in a folder.
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        if (c < 0x20 || c > 0x7E) return false;
-        if (Text(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != Text::npos) return false;
+    static Text InSystemFolder(const Outcome& outcome, const Delivery& delivery) {
+        return delivery.placement->folder + outcome.name;
     }
-    return true;
-}
 
-Text Run::EntryText(Outcome& outcome) {
-    outcome.name = platform_.GetEntryText(outcome.position);
-    return outcome.name;
-}
+    const RunSeams& seams_;
+    const Text& strAppDir_;
+    const Text& strSysDir_;
+    LoadDiagnosis diagnosis_;
+    WindowsMachine windows_;
+    Text windowsFolder_;  // with its "\"; empty while not needed or unknown
+    std::vector<Outcome> outcomes_;
+    std::vector<ReportLine> keptOlder_;
+    // The position of the entry being handled, while the walk is on one; after
+    // the walk, that of the last one it handled, which the view then keeps in
+    // sight with the servers that are still running.
+    std::optional<std::int16_t> inHand_;
+    ServerPool pool_;
+};
 
-Text Run::SourcePath(Outcome& outcome, const Delivery& delivery) {
-    return strAppDir_ + u"OCX\\" + (delivery.build == Build::X64 ? kX64Folder : Text()) + EntryText(outcome);
-}
-
-void Run::Fail(Delivery& delivery, Text reason) {
+void Walk::Fail(Delivery& delivery, Text reason) {
     if (!delivery.failure) delivery.failure = std::move(reason);
 }
 
-void Run::Show(const Outcome& outcome) {
+void Walk::Show(const Outcome& outcome) {
     // The entry in hand is shown with the oldest that still waits for its
     // mark, and a mark with the entry in hand: neither takes the other out
     // of sight, and the view moves only every few entries, each move being
     // a repaint of the list.
     std::int16_t keep = outcome.position;
-    if (inHand_ == outcome.position && !running_.empty()) {
-        keep = outcomes_[running_.front().outcome].position;
+    const auto oldest = pool_.Oldest();
+    if (inHand_ == outcome.position && oldest) {
+        keep = outcomes_[*oldest / kBuildsPerEntry].position;
     } else if (inHand_) {
         keep = *inHand_;
     }
-    Try([&] { platform_.ScrollEntryIntoView(outcome.position, keep); });
+    seams_.entries.ScrollEntryIntoView(outcome.position, keep);
 }
 
-void Run::Mark(Outcome& outcome) {
+void Walk::Mark(Outcome& outcome) {
     outcome.marked = true;
     Show(outcome);
-    Try([&] {
-        const Text text = EntryText(outcome);
-        platform_.SetEntryText(outcome.position, text + (outcome.Failed() ? kFailedMark : kDoneMark));
-    });
+    seams_.entries.SetEntryText(outcome.position, outcome.name + (outcome.Failed() ? kFailedMark : kDoneMark));
 }
 
-void Run::ReadWindowsMachine() {
-    if (const auto error = Try([&] { windows_.native = platform_.GetNativeMachine(); })) {
-        windows_.unknownBecause = Describe(*error);
+void Walk::ReadWindowsMachine() {
+    try {
+        windows_.native = seams_.system.GetNativeMachine();
+    } catch (const PlatformError& error) {
+        windows_.unknownBecause = ReasonOf(error);
         return;
     }
     if (windows_.native == kNativeI386) return;
     // The 64-bit system folder is reached through the Windows folder.
-    if (const auto error = Try([&] { windowsFolder_ = WithTrailingBackslash(platform_.GetWindowsFolder()); })) {
+    try {
+        windowsFolder_ = WithTrailingBackslash(seams_.files.GetWindowsFolder());
+    } catch (const PlatformError& error) {
         windows_.native.reset();
-        windows_.unknownBecause = u"the Windows folder could not be read: " + Describe(*error);
+        windows_.unknownBecause = u"the Windows folder could not be read: " + ReasonOf(error);
     }
 }
 
-bool Run::FindBuilds(std::size_t index, bool countUnknown) {
-    Outcome& outcome = outcomes_[index];
-    Text name;
-    if (const auto error = Try([&] { name = EntryText(outcome); })) {
-        // Neither the count nor the entry can be read: nothing stands here.
-        if (countUnknown) return false;
-        // Otherwise its steps meet the same failure, each in its turn.
-        outcome.deliveries.push_back(Delivery{});
-        return true;
-    }
+void Walk::FindBuilds(Outcome& outcome) {
     bool withX64Build = false;
-    std::optional<PlatformError> x64Error;
     if (LooksForX64Builds(windows_)) {
-        x64Error = Try([&] { platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + name); });
-        withX64Build = !x64Error || (x64Error->Code() != kErrorFileNotFound && x64Error->Code() != kErrorPathNotFound);
+        try {
+            seams_.files.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + outcome.name);
+            withX64Build = true;
+        } catch (const PlatformError& error) {
+            // One that is there but cannot be read fails when it is delivered.
+            withX64Build = error.Code() != kErrorFileNotFound && error.Code() != kErrorPathNotFound;
+        }
     }
     outcome.deliveries.push_back(DeliveryOf(Build::Delivered, withX64Build));
     if (withX64Build) outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
-    return true;
 }
 
-void Run::Deliver(std::size_t index, std::size_t build) {
+bool Walk::IsPresent(const Outcome& outcome, const Placement& placement) {
+    try {
+        return !seams_.files.FirstMatchingFile(placement.folder + outcome.name, kPresenceMask).empty();
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
+void Walk::Copy(const Outcome& outcome, Delivery& delivery) {
+    try {
+        seams_.files.CopyFileTo(Delivered(outcome, delivery), InSystemFolder(outcome, delivery));
+        delivery.copied = true;
+    } catch (const PlatformError& error) {
+        Fail(delivery, u"the copy into " + FolderWords(*delivery.placement) + u" failed: " + ReasonOf(error));
+        delivery.copyDenied = error.Code() == kErrorAccessDenied || error.Code() == kErrorPrivilegeNotHeld;
+    }
+}
+
+void Walk::Deliver(std::size_t index, std::size_t build) {
     Outcome& outcome = outcomes_[index];
     Delivery& delivery = outcome.deliveries[build];
     // The delivered file's headers say which system folder it goes to. A
     // delivered file that cannot be placed leaves the 32-bit one, where a
     // file of that name already there is registered as it is.
-    std::optional<PlatformError> readError;
     PlaceDecision decision;
-    Text source;
-    // An entry that cannot be read names no file to check; the copy step
-    // meets the same failure and reports it.
-    const bool named = !Try([&] { source = SourcePath(outcome, delivery); });
-    if (named) {
-        std::vector<std::uint8_t> bytes;
-        readError = Try([&] { bytes = platform_.ReadFileBytes(source); });
-        if (!readError) {
-            decision = PlaceBuild(InspectComponentFile(bytes), delivery.build, delivery.withX64Build, windows_,
-                                  strSysDir_, windowsFolder_.value_or(Text()));
-        }
+    try {
+        decision = PlaceBuild(InspectComponentFile(seams_.files.ReadFileBytes(Delivered(outcome, delivery))),
+                              delivery.build, delivery.withX64Build, windows_, strSysDir_, windowsFolder_);
+    } catch (const PlatformError& error) {
+        decision.refusal = u"the delivered file could not be read: " + ReasonOf(error);
     }
     delivery.placement = decision.placement;
     if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);
-    // Why the delivered file cannot go where it would go.
-    const auto refusal = [&] {
-        return readError ? u"the delivered file could not be read: " + Describe(*readError) : decision.refusal;
-    };
     if (!delivery.placement) {
-        Fail(delivery, named ? refusal() : u"the delivered file could not be named");
+        Fail(delivery, decision.refusal);
         return;
     }
-    const Placement& placement = *delivery.placement;
 
-    Try([&] {
-        delivery.present = !platform_.FirstMatchingFile(placement.folder + EntryText(outcome), kPresenceMask).empty();
-    });
+    delivery.present = IsPresent(outcome, *delivery.placement);
     if (!delivery.present) {
         // A file that cannot work is neither copied nor given to a server.
-        if (named && !decision.placement) {
-            Fail(delivery, refusal());
+        if (!decision.placement) {
+            Fail(delivery, decision.refusal);
             return;
         }
-        if (const auto error = Try([&] {
-                platform_.CopyFileTo(SourcePath(outcome, delivery), placement.folder + EntryText(outcome));
-            })) {
-            Fail(delivery, u"the copy into " + FolderWords(placement) + u" failed: " + Describe(*error));
-            delivery.copyDenied = error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
-        } else {
-            delivery.copied = true;
-        }
+        Copy(outcome, delivery);
     }
-    Start(index, build);
+    delivery.serverRunning = true;
+    pool_.Start(ServerCommandLine(*delivery.placement, outcome.name), index * kBuildsPerEntry + build);
 }
 
-void Run::Settle(std::vector<RunningServer>::iterator server, std::optional<std::uint32_t> exitCode,
-                 const Text& reason, ServerEnd notEnded) {
-    Outcome& outcome = outcomes_[server->outcome];
-    Delivery& delivery = outcome.deliveries[server->delivery];
-    running_.erase(server);
+void Walk::Settle(const ServerEnd& end) {
+    Outcome& outcome = outcomes_[end.entry / kBuildsPerEntry];
+    Delivery& delivery = outcome.deliveries[end.entry % kBuildsPerEntry];
     delivery.serverRunning = false;
-    ServerEnd end = ServerEnd::Failed;
-    if (!exitCode) {
-        Fail(delivery, reason);
-        end = notEnded;
-    } else if (*exitCode != 0) {
-        delivery.exitCode = exitCode;
-        std::optional<Text> cause;
-        if (*exitCode == kExitNotLoaded && !delivery.failure) cause = LoadFailureCause(outcome, delivery);
-        Fail(delivery, cause ? *cause : DescribeServerExitCode(*exitCode));
-    } else {
-        delivery.exitCode = exitCode;
-        end = delivery.failure ? ServerEnd::Failed : ServerEnd::Registered;
+    Settled settled = Settled::Failed;
+    switch (end.kind) {
+        case ServerEnd::Kind::Exited:
+            delivery.exitCode = end.exitCode;
+            if (end.exitCode == 0) {
+                settled = delivery.failure ? Settled::Failed : Settled::Registered;
+            } else {
+                std::optional<Text> cause;
+                if (end.exitCode == kExitNotLoaded && !delivery.failure) {
+                    cause = diagnosis_.CauseFor(outcome.name, *delivery.placement);
+                }
+                Fail(delivery, cause ? *cause : DescribeServerExitCode(end.exitCode));
+            }
+            break;
+        case ServerEnd::Kind::NotStarted:
+            Fail(delivery, u"its registration server could not be started: " + ReasonOf(*end.error));
+            settled = Settled::NotStarted;
+            break;
+        case ServerEnd::Kind::StillRunning:
+            Fail(delivery, u"its registration server did not end within " + DecimalText(pool_.TimeoutMs() / 1000) +
+                               u" seconds and is still running");
+            settled = Settled::StillRunning;
+            break;
+        case ServerEnd::Kind::Lost:
+            Fail(delivery, u"its registration server could not be followed: " + ReasonOf(*end.error));
+            settled = Settled::StillRunning;
+            break;
     }
-    TakeBack(outcome, delivery, end);
-    if (end == ServerEnd::Registered) NoteOlderKept(outcome, delivery);
+    TakeBack(outcome, delivery, settled);
+    if (settled == Settled::Registered) NoteOlderKept(outcome, delivery);
     if (!outcome.marked && outcome.Decided()) Mark(outcome);
 }
 
-bool Run::SettleExpired(std::uint64_t now) {
-    bool settled = false;
-    for (auto server = running_.begin(); server != running_.end();) {
-        if (server->deadline > now) {
-            ++server;
-            continue;
-        }
-        const auto index = server - running_.begin();
-        Settle(server, std::nullopt,
-               u"its registration server did not end within " + DecimalText(serverTimeoutMs_ / 1000) +
-                   u" seconds and is still running");
-        server = running_.begin() + index;
-        settled = true;
-    }
-    return settled;
-}
-
-bool Run::WaitAndSettle(std::uint32_t timeoutMs) {
-    std::vector<ProgramId> programs;
-    for (const auto& server : running_) programs.push_back(server.program);
-    std::optional<ProgramEnd> ended;
-    if (const auto error = Try([&] { ended = platform_.WaitForFirstProgram(programs, timeoutMs); })) {
-        // Which server the failure concerns is unknown: none can be followed.
-        while (!running_.empty()) {
-            Settle(running_.begin(), std::nullopt, u"its registration server could not be followed: " + Describe(*error));
-        }
-        return true;
-    }
-    if (!ended) return false;
-    const ProgramEnd& end = *ended;
-    const auto server = std::find_if(running_.begin(), running_.end(),
-                                     [&](const RunningServer& s) { return s.program == end.program; });
-    if (server == running_.end()) return false;
-    if (end.startFailure) {
-        Settle(server, std::nullopt, NotStartedReason(*end.startFailure), ServerEnd::NotStarted);
-    } else {
-        Settle(server, end.exitCode);
-    }
-    return true;
-}
-
-void Run::SettleOne() {
-    for (;;) {
-        const std::uint64_t now = platform_.ReadClock();
-        if (SettleExpired(now)) return;
-        const auto first = std::min_element(running_.begin(), running_.end(),
-                                             [](const RunningServer& a, const RunningServer& b) {
-                                                 return a.deadline < b.deadline;
-                                             });
-        if (first == running_.end()) return;
-        if (WaitAndSettle(static_cast<std::uint32_t>(first->deadline - now))) return;
-    }
-}
-
-void Run::SettleEnded() {
-    while (!running_.empty()) {
-        if (SettleExpired(platform_.ReadClock())) continue;
-        if (!WaitAndSettle(0)) return;
-    }
-}
-
-void Run::Start(std::size_t index, std::size_t build) {
-    SettleEnded();
-    while (running_.size() >= serverCap_) SettleOne();
-    Outcome& outcome = outcomes_[index];
-    Delivery& delivery = outcome.deliveries[build];
-    ProgramId program = 0;
-    if (const auto error = Try([&] {
-            program = platform_.StartProgram(ServerCommandLine(*delivery.placement, EntryText(outcome)), kShowMinimized);
-        })) {
-        Fail(delivery, NotStartedReason(*error));
-        TakeBack(outcome, delivery, ServerEnd::NotStarted);
-        return;
-    }
-    delivery.serverRunning = true;
-    running_.push_back(RunningServer{index, build, program, platform_.ReadClock() + serverTimeoutMs_});
-}
-
-std::optional<Text> Run::LoadFailureCause(const Outcome& outcome, const Delivery& delivery) {
-    std::optional<std::vector<std::uint8_t>> bytes;
-    // The name as the walk read it: by now the entry may show its mark.
-    if (outcome.name.empty()) return std::nullopt;
-    const Placement& placement = *delivery.placement;
-    Try([&] { bytes = platform_.ReadFileBytes(placement.folder + outcome.name); });
-    if (!bytes) return std::nullopt;
-    const ComponentFile file = InspectComponentFile(*bytes);
-    if (const auto reason = UnloadableThere(file, placement)) return reason;
-    std::vector<Text> missing;
-    for (const auto& dll : file.imports) {
-        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll, placement)) continue;
-        missing.emplace_back(dll.begin(), dll.end());
-    }
-    if (missing.empty()) return std::nullopt;
-    return u"needs " + ListOfNames(missing) + (missing.size() == 1 ? u", which is not on this system"
-                                                                    : u", which are not on this system");
-}
-
-bool Run::IsOnThisSystem(const std::string& dll, const Placement& placement) {
-    const Text name(dll.begin(), dll.end());
-    // A 64-bit component looks for its DLLs in the 64-bit system folder.
-    const Text key = (placement.wide ? u"64\\" : u"32\\") + FoldCase(name);
-    const auto known = dllsOnSystem_.find(key);
-    if (known != dllsOnSystem_.end()) return known->second;
-    if (!windowsFolder_) {
-        Try([&] { windowsFolder_ = WithTrailingBackslash(platform_.GetWindowsFolder()); });
-    }
-    bool found = false;
-    const Text* folders[] = {&placement.folder, windowsFolder_ ? &*windowsFolder_ : nullptr};
-    for (const Text* folder : folders) {
-        if (folder == nullptr || found) continue;
-        // A lookup that fails is no proof of absence.
-        if (Try([&] {
-                found = !platform_.FirstMatchingFile(*folder + name, kAttributeHidden | kAttributeSystem).empty();
-            })) {
-            found = true;
-        }
-    }
-    dllsOnSystem_[key] = found;
-    return found;
-}
-
-void Run::TakeBack(const Outcome& outcome, Delivery& delivery, ServerEnd end) {
-    if (!delivery.copied || !delivery.failure || end == ServerEnd::Registered) return;
+void Walk::TakeBack(const Outcome& outcome, Delivery& delivery, Settled settled) {
+    if (!delivery.copied || !delivery.failure || settled == Settled::Registered) return;
     const Text folder = FolderWords(*delivery.placement);
-    if (end == ServerEnd::StillRunning) {
+    if (settled == Settled::StillRunning) {
         AddNote(*delivery.failure, u"its copy stays in " + folder + u", as the server may still be using it");
         return;
     }
-    if (const auto error = Try([&] { platform_.DeleteFileAt(delivery.placement->folder + outcome.name); })) {
-        AddNote(*delivery.failure, u"its copy could not be removed from " + folder + u": " + Describe(*error));
-        return;
+    try {
+        seams_.files.DeleteFileAt(InSystemFolder(outcome, delivery));
+        delivery.copied = false;
+    } catch (const PlatformError& error) {
+        AddNote(*delivery.failure, u"its copy could not be removed from " + folder + u": " + ReasonOf(error));
     }
-    delivery.copied = false;
 }
 
-void Run::NoteOlderKept(Outcome& outcome, const Delivery& delivery) {
-    if (!delivery.present || outcome.name.empty()) return;
-    std::optional<FileVersion> there, delivered;
-    const Text name = outcome.name;
-    Try([&] { there = InspectComponentFile(platform_.ReadFileBytes(delivery.placement->folder + name)).version; });
+void Walk::NoteOlderKept(const Outcome& outcome, const Delivery& delivery) {
+    if (!delivery.present) return;
+    const auto versionOf = [&](const Text& path) -> std::optional<FileVersion> {
+        try {
+            return InspectComponentFile(seams_.files.ReadFileBytes(path)).version;
+        } catch (const PlatformError&) {
+            return std::nullopt;
+        }
+    };
     // Without a version there, nothing can be older: the delivered file need
     // not be read.
+    const std::optional<FileVersion> there = versionOf(InSystemFolder(outcome, delivery));
     if (!there) return;
-    Try([&] { delivered = InspectComponentFile(platform_.ReadFileBytes(SourcePath(outcome, delivery))).version; });
-    if (const auto note = OlderVersionNote(there, delivered)) {
-        keptOlder_.push_back(ReportLine{name, *note, delivery.Tag()});
+    if (const auto note = OlderVersionNote(there, versionOf(Delivered(outcome, delivery)))) {
+        keptOlder_.push_back(ReportLine{outcome.name, *note, delivery.Tag()});
     }
 }
 
-void Run::Walk() {
-    Try([&] { serverCap_ = RunningServerCap(platform_.GetLogicalProcessorCount()); });
+void Walk::Handle(std::int16_t position) {
+    const std::size_t index = outcomes_.size();
+    outcomes_.emplace_back();
+    Outcome& outcome = outcomes_[index];
+    outcome.position = position;
+    outcome.name = seams_.entries.GetEntryText(position);
+    inHand_ = position;
+    Show(outcome);
+
+    FindBuilds(outcome);
+    for (std::size_t build = 0; build < outcome.deliveries.size(); ++build) Deliver(index, build);
+    // An entry whose outcome is already settled shows it now; the others
+    // when their servers end.
+    if (outcome.Failed() && outcome.Decided() && !outcome.marked) Mark(outcome);
+}
+
+RunSummary Walk::Run() {
     ReadWindowsMachine();
-    // Positions reach the list as 16-bit indexes, which also bounds a walk
-    // over a list whose count cannot be read.
-    for (std::int32_t position = 0; position < kMaxEntries; ++position) {
-        std::int16_t count = 0;
-        const bool countUnknown = Try([&] { count = platform_.GetEntryCount(); }).has_value();
-        if (!countUnknown && position > count - 1) break;
-
-        bool ticked = true;
-        Try([&] { ticked = platform_.IsEntryTicked(static_cast<std::int16_t>(position)); });
-        if (!ticked) continue;
-
-        outcomes_.emplace_back().position = static_cast<std::int16_t>(position);
-        const std::size_t index = outcomes_.size() - 1;
-        inHand_ = outcomes_[index].position;
-        Show(outcomes_[index]);
-
-        if (!FindBuilds(index, countUnknown)) {
-            outcomes_.pop_back();
-            break;
-        }
-        for (std::size_t build = 0; build < outcomes_[index].deliveries.size(); ++build) Deliver(index, build);
-
-        // An entry whose outcome is already settled shows it now; the others
-        // when their servers end.
-        if (outcomes_[index].Failed() && outcomes_[index].Decided()) Mark(outcomes_[index]);
+    const std::int16_t count = seams_.entries.GetEntryCount();
+    for (std::int16_t position = 0; position < count; ++position) {
+        if (seams_.entries.IsEntryTicked(position)) Handle(position);
     }
-    while (!running_.empty()) SettleOne();
+    pool_.Drain();
+    return Summary();
 }
 
-RunSummary Run::Summary() {
+RunSummary Walk::Summary() {
     RunSummary summary;
     summary.selected = outcomes_.size();
     summary.keptOlder = keptOlder_;
     bool registrationRefused = false;
     for (const auto& outcome : outcomes_) {
-        const Text name = outcome.name.empty() ? u"(entry " + DecimalText(outcome.position + 1u) + u")" : outcome.name;
         for (const auto& delivery : outcome.deliveries) {
             if (!delivery.failure) continue;
-            summary.failures.push_back(ReportLine{name, *delivery.failure, delivery.Tag()});
+            summary.failures.push_back(ReportLine{outcome.name, *delivery.failure, delivery.Tag()});
             summary.rightsAdvice = summary.rightsAdvice || delivery.copyDenied;
             registrationRefused = registrationRefused || delivery.exitCode == kExitRegisterFailed;
         }
@@ -548,27 +369,18 @@ RunSummary Run::Summary() {
     // likely a registry write refused; where elevation cannot be told, there
     // is nothing to advise.
     if (!summary.rightsAdvice && registrationRefused) {
-        bool elevated = true;
-        Try([&] { elevated = platform_.IsProcessElevated(); });
-        summary.rightsAdvice = !elevated;
+        try {
+            summary.rightsAdvice = !seams_.system.IsProcessElevated();
+        } catch (const PlatformError&) {
+        }
     }
     return summary;
 }
 
-void Run::Finish() {
-    const RunSummary summary = Summary();
-    std::int32_t lineCapacity = kAssumedLineCapacity;
-    // Only component lines can make the message too tall for the screen.
-    if (!summary.failures.empty() || !summary.keptOlder.empty()) {
-        Try([&] { lineCapacity = platform_.GetMessageLineCapacity(); });
-    }
-    Try([&] {
-        const Text title = platform_.GetApplicationTitle();
-        platform_.ShowMessageBox(ClosingMessage(summary, lineCapacity),
-                                 summary.failures.empty() ? kIconInformation : kIconExclamation, title);
-    });
-    Try([&] { platform_.UnloadWindow(); });
-    platform_.EndProgram(summary.failures.empty() ? kExitAllRegistered : kExitSomeFailed);
+// Ends the program for a close or "Exit" that waited for the Click.
+void EndOnRequest(Shell& shell) {
+    shell.UnloadWindow();
+    shell.EndProgram(kExitOnRequest);
 }
 
 }  // namespace
@@ -577,94 +389,49 @@ Text RegistrationCommandLine(const Text& strSysDir, const Text& name) {
     return ServerCommandLine(NarrowPlacement(strSysDir), name);
 }
 
-Text DescribeServerExitCode(std::uint32_t exitCode) {
-    // Codes from 0xC0000000 on are the system's codes of an unhandled
-    // exception that ended the process.
-    if (exitCode >= 0xC0000000u) return u"the registration server crashed (exception 0x" + HexText(exitCode) + u")";
-    const Text code = u" (exit code " + DecimalText(exitCode) + u")";
-    switch (exitCode) {
-        case 1: return u"the registration server rejected its arguments" + code;
-        case 2: return u"the registration server could not initialise OLE" + code;
-        case 3: return u"the file could not be loaded" + code;
-        case 4: return u"the file has no DllRegisterServer entry point" + code;
-        case 5: return u"its DllRegisterServer reported a failure" + code;
-        default: return u"the registration server failed" + code;
+RunSummary RegisterTickedEntries(const RunSeams& seams, const Text& strAppDir, const Text& strSysDir,
+                                 std::uint32_t serverTimeoutMs) {
+    return Walk(seams, strAppDir, strSysDir, serverTimeoutMs).Run();
+}
+
+void FinishRun(Shell& shell, const RunSummary& summary) {
+    std::int32_t lineCapacity = kAssumedLineCapacity;
+    // Only component lines can make the message too tall for the screen.
+    if (!summary.failures.empty() || !summary.keptOlder.empty()) {
+        try {
+            lineCapacity = shell.GetMessageLineCapacity();
+        } catch (const PlatformError&) {
+            // The screen could not be measured.
+        }
     }
+    shell.ShowMessageBox(ClosingMessage(summary, lineCapacity),
+                         summary.failures.empty() ? kIconInformation : kIconExclamation,
+                         shell.GetApplicationTitle());
+    shell.UnloadWindow();
+    shell.EndProgram(summary.failures.empty() ? kExitAllRegistered : kExitSomeFailed);
 }
 
-namespace {
+void Command1Click(RunStage& stage, Shell& shell, const RunSeams& seams, const Text& strAppDir,
+                   const Text& strSysDir, std::uint32_t serverTimeoutMs) {
+    if (stage.Current() != RunStage::Step::None) return;
+    RunStage::Hold click(stage);
 
-// A click that reaches the button while a run is under way (a message handled
-// by the yield or during a wait) must not start a second walk over entries
-// that the first one is marking.
-RunStage stage = RunStage::None;
-bool endRequested = false;
+    shell.ProcessPendingMessages();
+    if (stage.EndRequested()) EndOnRequest(shell);
+    click.PastTheYield();
 
-// Holds the stage of a Click for as long as it lives.
-class StageOfClick {
-public:
-    StageOfClick() { stage = RunStage::Yield; }
-    StageOfClick(const StageOfClick&) = delete;
-    StageOfClick& operator=(const StageOfClick&) = delete;
-    ~StageOfClick() { stage = RunStage::None; }
-};
-
-// Ends the program for a close or "Exit" that waited for the Click.
-void EndOnRequest(Platform& platform) {
-    Try([&] { platform.UnloadWindow(); });
-    platform.EndProgram(kExitOnRequest);
-}
-
-// The window takes no input while the entries are handled, and says so with
-// the wait pointer; the outcome is shown with the normal ones.
-class WaitPointer {
-public:
-    explicit WaitPointer(Platform& platform) : platform_(platform) {
-        Try([&] { platform_.ShowWaitPointer(true); });
-    }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-    ~WaitPointer() {
-        Try([&] { platform_.ShowWaitPointer(false); });
-    }
-
-private:
-    Platform& platform_;
-};
-
-}  // namespace
-
-RunStage CurrentRunStage() {
-    return stage;
-}
-
-void RequestEndAfterRun() {
-    endRequested = true;
-}
-
-void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs) {
-    if (stage != RunStage::None) return;
-    const StageOfClick click;
-    endRequested = false;
-
-    Try([&] { platform.ProcessPendingMessages(); });
-    if (endRequested) EndOnRequest(platform);
-    stage = RunStage::UnderWay;
-
-    bool nothingTicked = true;
-    Try([&] { nothingTicked = platform.GetTickedCount() == 0; });
-    if (nothingTicked) {
-        Try([&] { platform.ShowMessageBox(kNothingTicked, kIconExclamation, Text()); });
-        if (endRequested) EndOnRequest(platform);
+    if (seams.entries.GetTickedCount() == 0) {
+        shell.ShowMessageBox(kNothingTicked, kIconExclamation, Text());
+        if (stage.EndRequested()) EndOnRequest(shell);
         return;
     }
 
-    Run walk(platform, strAppDir, strSysDir, serverTimeoutMs);
-    {
-        const WaitPointer waiting(platform);
-        walk.Walk();
-    }
-    walk.Finish();
+    // The window takes no input while the entries are handled, and says so
+    // with the wait pointer; the outcome is shown with the normal ones.
+    shell.ShowWaitPointer(true);
+    const RunSummary summary = RegisterTickedEntries(seams, strAppDir, strSysDir, serverTimeoutMs);
+    shell.ShowWaitPointer(false);
+    FinishRun(shell, summary);
 }
 
 }  // namespace pelnor

@@ -96,7 +96,7 @@ TEST_P(WideRun, EachBuildGoesToItsOwnSystemFolder) {
     EXPECT_EQ(holds(kWide), c.wideAfter);
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
     EXPECT_EQ(Narrow(platform.messageBoxes[0].text), c.report.empty() ? kSuccess : kOneFailed + "a.ocx" + c.report);
-    EXPECT_EQ(Narrow(platform.list[0].text), c.report.empty() ? "a.ocx\t Done" : "a.ocx\t Failed");
+    EXPECT_EQ(Narrow(platform.list.entries[0].text), c.report.empty() ? "a.ocx\t Done" : "a.ocx\t Failed");
 }
 
 const std::string kNotTried =
@@ -185,7 +185,7 @@ TEST(WideRun, TheEntryIsMarkedOnlyOnceBothServersHaveEnded) {
     };
     EXPECT_EQ(Click(platform), 0);
     EXPECT_THAT(order, ::testing::ElementsAre("mark after 2"));
-    EXPECT_EQ(platform.list[0].text, u"a.ocx\t Done");
+    EXPECT_EQ(platform.list.entries[0].text, u"a.ocx\t Done");
 }
 
 struct WideLoadCase {
