@@ -20,6 +20,7 @@ const WindowsMachine kX86{kNativeI386, {}};
 const WindowsMachine kAmd64{kNativeAmd64, {}};
 const WindowsMachine kArm64{kNativeArm64, {}};
 const WindowsMachine kItanium{0x0200, {}};
+const WindowsMachine kArm32Windows{0x01C4, {}};
 const WindowsMachine kUnknown{std::nullopt, u"Access is denied."};
 
 ComponentFile FileFor(std::uint16_t machine, bool registers = true) {
@@ -100,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"amd64_on_itanium", &kAmd64File, Build::Delivered, false, &kItanium, Goes::Refused,
                   "is a 64-bit component; Pelnor has not been tried with 64-bit components on Itanium Windows, "
                   "and registers 32-bit components only there"},
+        PlaceCase{"amd64_on_a_machine_without_a_name", &kAmd64File, Build::Delivered, false, &kArm32Windows,
+                  Goes::Refused,
+                  "is a 64-bit component; Pelnor has not been tried with 64-bit components on Windows for machine "
+                  "0x01C4, and registers 32-bit components only there"},
         PlaceCase{"amd64_when_windows_unknown", &kAmd64File, Build::Delivered, false, &kUnknown, Goes::Refused,
                   "is a 64-bit component, and whether this Windows runs 64-bit components could not be told: "
                   "Access is denied."},
