@@ -160,8 +160,6 @@ void RemoveTree(const Text& folder) {
     ::RemoveDirectoryW(AsWide(folder.substr(0, folder.size() - 1)));
 }
 
-// Win32Platform on real files in the temporary folder, real programs and a
-// real list.
 // The folders a subject made, removed with all they hold.
 class Folders {
 public:
@@ -195,6 +193,8 @@ private:
     std::vector<Text> made_;
 };
 
+// The real roles on real files in the temporary folder, real programs and a
+// real list.
 template <ListState State>
 class Win32Subject {
 public:
