@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlatformContract.h"
+#include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Platform.h"
@@ -159,8 +160,6 @@ void RemoveTree(const Text& folder) {
     ::RemoveDirectoryW(AsWide(folder.substr(0, folder.size() - 1)));
 }
 
-// Win32Platform on real files in the temporary folder, real programs and a
-// real list.
 // The folders a subject made, removed with all they hold.
 class Folders {
 public:
@@ -194,6 +193,8 @@ private:
     std::vector<Text> made_;
 };
 
+// The real roles on real files in the temporary folder, real programs and a
+// real list.
 template <ListState State>
 class Win32Subject {
 public:
@@ -583,6 +584,18 @@ TEST(Win32Starts, AProgramThatCannotBeStartedIsReportedByTheWaitAmongOthers) {
     // Reported, the failed one is no longer known; the others are untouched.
     EXPECT_THROW(subject.servers().WaitForFirstProgram({missing}, 0), PlatformError);
     EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({running}, 0)), std::nullopt);
+}
+
+// The reason of a failed start is the one the failing call gave, whatever the
+// thread's last error says afterwards.
+TEST(Win32Starts, AFailedStartCarriesTheErrorOfTheFailingCall) {
+    Folders folders;
+    const std::wstring missing = std::wstring(AsWide(folders.Make())) + L"missing.exe";
+    win32::StartedProcess started =
+        win32::StartWithNulHandles(missing.c_str(), L"\"" + missing + L"\"", nullptr, 0, nullptr);
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(started.process);
+    EXPECT_EQ(started.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
