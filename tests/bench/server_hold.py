@@ -7,6 +7,7 @@ found ends a few seconds later and every run starts one of its own.
 
 Usage: server_hold.py SOURCE_DIR BUILD_DIR"""
 
+import importlib
 import os
 import subprocess
 import sys
@@ -18,7 +19,8 @@ SOURCE_DIR, BUILD_DIR = Path(sys.argv[1]), Path(sys.argv[2])
 WORK = BUILD_DIR / "tests" / "bench"
 os.environ.update(PELNOR_E2E_BUILD=str(BUILD_DIR), PELNOR_E2E_WORK=str(WORK / "server-hold-work"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
-from harness import session as hs  # noqa: E402
+# The module, which the package's function session() hides by its name.
+hs = importlib.import_module("harness.session")
 
 # A server without clients ends within a few seconds by itself.
 OUTLIVES_IDLE_S = 5
