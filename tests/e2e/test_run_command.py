@@ -35,7 +35,7 @@ def processes_with(marker):
         if not proc.name.isdigit():
             continue
         try:
-            if marker in (proc / "environ").read_bytes() and harness._pid_alive(int(proc.name)):
+            if marker in (proc / "environ").read_bytes() and harness.pid_alive(int(proc.name)):
                 found[int(proc.name)] = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
         except OSError:
             continue
