@@ -438,8 +438,11 @@ class Session:
         if fresh:
             self.prefix.mkdir(parents=True, exist_ok=True)
             created_here.touch()
-        self.hold_wineserver()
         if fresh:
+            # Made with a server of its own, which is let end with every
+            # program of the making: the services that a new prefix starts
+            # would otherwise start again later, on every CPU, while the
+            # benchmark has the session on one.
             _log("creating the Wine prefix %s (takes about 20 s)" % self.prefix)
             started = time.monotonic()
             with open(self.work_dir / "wineboot.log", "wb") as log:
@@ -452,7 +455,13 @@ class Session:
                     raise HarnessError("wineboot -i did not end in %d s" % BOOT_TIMEOUT)
             if rc != 0:
                 raise HarnessError("wineboot -i failed (%d), see %s" % (rc, self.work_dir / "wineboot.log"))
+            try:
+                subprocess.run(["wineserver", "-w"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=self.env(), timeout=BOOT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.kill_wineserver()
             _log("prefix ready after %.1f s" % (time.monotonic() - started))
+        self.hold_wineserver()
         ready.touch()
 
     def wineserver_running(self):
