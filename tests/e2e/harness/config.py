@@ -26,7 +26,8 @@ FRM_PELNOR = "frmPelnor"
 MESSAGE_BOX = "#32770"
 LIST1, COMMAND1, COMMAND2, LBL_HOMEPAGE, IMG_HOMEPAGE = 101, 102, 103, 104, 105
 
-# The 32-bit view of the system folder, where Pelnor copies components.
+# The 32-bit view of the system folder, where Pelnor copies components. A
+# 64-bit process sees the 64-bit system folder under the same name.
 SYSTEM_DIR_WIN = "C:\\windows\\system32"
 REGSVR32_WIN = SYSTEM_DIR_WIN + "\\regsvr32.exe"
 
