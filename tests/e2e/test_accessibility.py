@@ -6,6 +6,7 @@ the test build that takes it as on (Wine cannot turn it on).
 Run alone: python3 -m unittest -v test_accessibility (in tests/e2e; see README.md).
 """
 
+import json
 import os
 import time
 import unittest
@@ -14,9 +15,9 @@ from pathlib import Path
 
 import harness
 import test_window
-from harness import FRM_PELNOR, LBL_HOMEPAGE, LIST1
+from harness import FRM_PELNOR, LBL_HOMEPAGE, LIST1, XDisplay
 from test_registration import component_files
-from test_window import XDisplay, forget_components
+from test_window import forget_components
 
 S = None
 
@@ -38,7 +39,7 @@ HIGH_CONTRAST_EXE = Path(os.environ.get("PELNOR_HIGH_CONTRAST_EXE",
 def setUpModule():
     global S
     S = harness.session()
-    test_window.setUpModule()  # for its display and its clean-up of components
+    test_window.setUpModule()  # for its clean-up of components
 
 
 def acc(hwnd):
@@ -78,8 +79,10 @@ class AccEvents:
         time.sleep(0.5)  # out-of-context events come a little after their cause
         self._stop.touch()
         self._proc.wait(timeout=60)
-        return harness._parse_driver_output(["acc-events"], self._out.read_text(errors="replace"),
-                                            self._proc.returncode)["events"]
+        lines = [l for l in self._out.read_text(errors="replace").splitlines() if l.startswith("{")]
+        if self._proc.returncode != 0 or not lines:
+            raise harness.HarnessError("acc-events failed: %s" % self._out.read_text(errors="replace"))
+        return json.loads(lines[-1])["events"]
 
 
 class Window:
@@ -182,7 +185,7 @@ class ReadTest(unittest.TestCase):
 
 class DefaultActionTest(unittest.TestCase):
     def test_the_default_action_toggles_tick_and_box_and_every_toggle_sends_its_event(self):
-        with Window(THREE_NAMES) as w, XDisplay() as x:
+        with Window(THREE_NAMES) as w, XDisplay(S.display) as x:
             tree = acc(w.hwnd)
             boxes = [box_of(c) for c in tree["children"]]
             ticked = grab_box(x, boxes[1])
