@@ -83,9 +83,9 @@ private:
     void Show(const Outcome& outcome);
     void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
-    // Reads the delivered file's headers; false, with the entry failed, when
-    // it cannot be registered here and so must not be copied.
-    bool CheckDelivered(Outcome& outcome);
+    // Reads the delivered file's headers into `bytes`; false, with the entry
+    // failed, when it cannot be registered here and so must not be copied.
+    bool CheckDelivered(Outcome& outcome, std::vector<std::uint8_t>& bytes);
     void Start(std::size_t index);
     // Waits until one running server has ended or passed its deadline, and
     // settles its entry.
@@ -191,12 +191,11 @@ void Run::Mark(Outcome& outcome) {
     });
 }
 
-bool Run::CheckDelivered(Outcome& outcome) {
+bool Run::CheckDelivered(Outcome& outcome, std::vector<std::uint8_t>& bytes) {
     // An entry that cannot be read names no file to check; the copy step
     // meets the same failure and reports it.
     Text name;
     if (Try([&] { name = EntryText(outcome); })) return true;
-    std::vector<std::uint8_t> bytes;
     if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + name); })) {
         Fail(outcome, u"the delivered file could not be read: " + Describe(*error));
         return false;
@@ -404,14 +403,16 @@ void Run::Walk() {
         outcomes_[index].present = present;
 
         if (!present) {
-            // A file that cannot work is neither copied nor given to a server.
-            if (!CheckDelivered(outcomes_[index])) {
+            // A file that cannot work is neither copied nor given to a server,
+            // and the bytes copied are those checked.
+            std::vector<std::uint8_t> checked;
+            if (!CheckDelivered(outcomes_[index], checked)) {
                 Mark(outcomes_[index]);
                 continue;
             }
             if (const auto error = Try([&] {
                     const Text source = strAppDir_ + u"OCX\\" + EntryText(outcomes_[index]);
-                    platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]));
+                    platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]), checked);
                 })) {
                 Fail(outcomes_[index], u"the copy into the system folder failed: " + Describe(*error));
                 outcomes_[index].copyDenied =

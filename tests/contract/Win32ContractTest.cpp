@@ -217,6 +217,9 @@ public:
         file.Reset();
         if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes)) ThrowLastError("SetFileAttributesW");
     }
+    void RemoveFile(const Text& path) {
+        if (!::DeleteFileW(AsWide(path))) ThrowLastError("DeleteFileW");
+    }
     void MakeFolder(const Text& path, std::uint32_t attributes = 0) {
         if (!::CreateDirectoryW(AsWide(path), nullptr)) ThrowLastError("CreateDirectoryW");
         if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes | FILE_ATTRIBUTE_DIRECTORY)) {

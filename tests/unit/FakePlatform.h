@@ -93,6 +93,7 @@ public:
     bool HasFile(const Text& path) const;
     Text FileContent(const Text& path) const;
     std::vector<std::uint8_t> FileBytes(const Text& path) const;
+    std::uint32_t FileAttributes(const Text& path) const;
     // The full paths of the files directly in `folder` (which ends in "\").
     std::vector<Text> FilesIn(const Text& folder) const;
 
@@ -128,7 +129,7 @@ public:
     Text GetApplicationTitle() override;
     Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
     Text NextMatchingFile() override;
-    void CopyFileTo(const Text& source, const Text& destination) override;
+    void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) override;
     ProgramId StartProgram(const Text& commandLine, int showState) override;
     std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                   std::uint32_t timeoutMs) override;
@@ -178,6 +179,7 @@ private:
         Text path;  // as stored, letter case kept
         std::vector<std::uint8_t> bytes;
         std::uint32_t attributes;
+        std::uint64_t id;  // a new one for every file made
     };
     struct Failure {
         int onCall;
@@ -190,6 +192,8 @@ private:
 
     std::map<Text, File> files_;  // keyed by the folded path
     std::vector<Text> fileOrder_;  // folded paths, in the order of creation
+    std::uint64_t nextFileId_ = 1;
+    std::map<Text, std::uint64_t> copies_;  // the id of each copy made, by folded path
     std::multimap<std::string, Failure> failures_;
     std::map<std::string, int> callCounts_;
     std::vector<Text> listing_;

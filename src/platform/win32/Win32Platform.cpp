@@ -97,8 +97,8 @@ Text Win32Platform::NextMatchingFile() {
     return listing_.Next();
 }
 
-void Win32Platform::CopyFileTo(const Text& source, const Text& destination) {
-    CopyFileAtomically(source, destination);
+void Win32Platform::CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) {
+    copies_[destination] = CopyFileAtomically(source, destination, checked);
 }
 
 ProgramId Win32Platform::StartProgram(const Text& commandLine, int showState) {
@@ -140,7 +140,10 @@ std::vector<std::uint8_t> Win32Platform::ReadFileBytes(const Text& path) {
 }
 
 void Win32Platform::DeleteFileAt(const Text& path) {
-    DeleteOwnFile(path);
+    const auto copy = copies_.find(path);
+    if (copy == copies_.end()) ThrowError("DeleteFileAt", ERROR_ACCESS_DENIED);
+    DeleteOwnFile(path, copy->second);
+    copies_.erase(copy);
 }
 
 Text Win32Platform::GetWindowsFolder() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <map>
+
 #include "platform/Platform.h"
 #include "platform/win32/BoundFunctions.h"
 #include "platform/win32/Files.h"
@@ -28,7 +30,7 @@ public:
     Text GetApplicationTitle() override;
     Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
     Text NextMatchingFile() override;
-    void CopyFileTo(const Text& source, const Text& destination) override;
+    void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) override;
     ProgramId StartProgram(const Text& commandLine, int showState) override;
     std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                   std::uint32_t timeoutMs) override;
@@ -77,6 +79,8 @@ private:
     UniqueHandle instanceMutex_;
     bool previousInstance_ = false;
     DirectoryListing listing_;
+    // The copies this program made, by their paths, and who each is.
+    std::map<Text, FileId> copies_;
     Processes processes_;
     BoundFunctions bound_;
 };
