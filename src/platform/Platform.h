@@ -122,6 +122,11 @@ public:
 
     // --- Window runtime ----------------------------------------------------
     virtual void ProcessPendingMessages() = 0;
+    // While the wait pointer is shown: handles the window's waiting
+    // messages as a wait for a program does, painting and answering other
+    // programs but taking no input. Cheap enough to call for every entry:
+    // it looks at the queue only every so often.
+    virtual void AnswerMessages() = 0;
 
     // The wait pointer over the window while shown, which then takes no
     // input; the normal pointers otherwise.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ public:
     void Finish();
 
 private:
+    // Handles the ticked entry of outcome `index`; false when it turns out
+    // that nothing stands at its position.
+    bool HandleEntry(std::size_t index, bool countUnknown);
+    // Why a listed name cannot be handled at all; nothing when it can.
+    std::optional<Text> NameProblem(const Text& name);
+    // The entry's work ran out of memory: an entry not yet given to a server
+    // fails, and its copy is taken back.
+    void FailForMemory(std::size_t index) noexcept;
     Text EntryText(Outcome& outcome);
     // The list follows the run: the entry in hand, and each entry as it is
     // marked, are brought into sight.
@@ -121,6 +130,8 @@ private:
     std::vector<ReportLine> keptOlder_;
     std::optional<Text> windowsFolder_;
     std::map<Text, bool> dllsOnSystem_;  // by folded name
+    // The first entry's name for each name as the file system compares them.
+    std::map<Text, Text> firstOfName_;
     std::size_t serverCap_ = kMinRunningServers;
     // The position of the entry being handled, while the walk is on one; after
     // the walk, that of the last one it handled, which the view then keeps in
@@ -149,15 +160,21 @@ Text ListOfNames(const std::vector<Text>& names) {
     return text;
 }
 
+// Control characters and these are not allowed in a Windows file name.
+bool IsForbiddenInFileName(char16_t c) {
+    return c < 0x20 || Text(u"\\/:*?\"<>|").find(c) != Text::npos;
+}
+
 // An imported name that could be looked up as a file in a folder.
 bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {
-        if (c < 0x20 || c > 0x7E) return false;
-        if (Text(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != Text::npos) return false;
+        if (c < 0x20 || c > 0x7E || IsForbiddenInFileName(static_cast<char16_t>(c))) return false;
     }
     return true;
 }
+
+const Text kOutOfMemory = u"there was not enough memory to handle it";
 
 Text Run::EntryText(Outcome& outcome) {
     outcome.name = platform_.GetEntryText(outcome.position);
@@ -272,6 +289,9 @@ bool Run::WaitAndSettle(std::uint32_t timeoutMs) {
 
 void Run::SettleOne() {
     for (;;) {
+        // A server that has ended is never called expired, however long the
+        // run took since its start.
+        if (WaitAndSettle(0)) return;
         const std::uint64_t now = platform_.ReadClock();
         if (SettleExpired(now)) return;
         const auto first = std::min_element(running_.begin(), running_.end(),
@@ -285,8 +305,8 @@ void Run::SettleOne() {
 
 void Run::SettleEnded() {
     while (!running_.empty()) {
-        if (SettleExpired(platform_.ReadClock())) continue;
-        if (!WaitAndSettle(0)) return;
+        if (WaitAndSettle(0)) continue;
+        if (!SettleExpired(platform_.ReadClock())) return;
     }
 }
 
@@ -371,11 +391,94 @@ void Run::NoteOlderKept(Outcome& outcome) {
     if (const auto note = OlderVersionNote(there, delivered)) keptOlder_.push_back(ReportLine{outcome.name, *note});
 }
 
+std::optional<Text> Run::NameProblem(const Text& name) {
+    // Such a name would reach another file than the one listed: a path
+    // outside the system folder, or a pattern for the presence test.
+    for (const char16_t c : name) {
+        if (!IsForbiddenInFileName(c)) continue;
+        if (c < 0x20) return Text(u"its name holds a control character, which Windows does not allow in a file name");
+        return u"its name holds \"" + Text(1, c) + u"\", which Windows does not allow in a file name";
+    }
+    // A case-sensitive folder, as under Wine, may deliver two names that
+    // Windows takes for one file: the second would find the first one's copy.
+    const auto [first, isFirst] = firstOfName_.try_emplace(UpcaseAsFileSystem(name), name);
+    if (!isFirst) return u"differs from " + first->second + u" only in letter case, and Windows takes the two for one file";
+    return std::nullopt;
+}
+
+bool Run::HandleEntry(std::size_t index, bool countUnknown) {
+    Text name;
+    const auto nameError = Try([&] { name = EntryText(outcomes_[index]); });
+    if (nameError && countUnknown) {
+        // Neither the count nor the entry can be read: nothing stands here.
+        outcomes_.pop_back();
+        return false;
+    }
+    if (!nameError) {
+        if (const auto problem = NameProblem(name)) {
+            Fail(outcomes_[index], *problem);
+            Mark(outcomes_[index]);
+            return true;
+        }
+    }
+
+    bool present = false;
+    Try([&] {
+        if (nameError) throw *nameError;
+        present = !platform_.FirstMatchingFile(strSysDir_ + name, kPresenceMask).empty();
+    });
+    outcomes_[index].present = present;
+
+    if (!present) {
+        // A file that cannot work is neither copied nor given to a server,
+        // and the bytes copied are those checked.
+        std::vector<std::uint8_t> checked;
+        if (!CheckDelivered(outcomes_[index], checked)) {
+            Mark(outcomes_[index]);
+            return true;
+        }
+        if (const auto error = Try([&] {
+                const Text source = strAppDir_ + u"OCX\\" + EntryText(outcomes_[index]);
+                platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]), checked);
+            })) {
+            Fail(outcomes_[index], u"the copy into the system folder failed: " + Describe(*error));
+            outcomes_[index].copyDenied =
+                error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
+        } else {
+            outcomes_[index].copied = true;
+        }
+    }
+
+    Start(index);
+
+    // An entry whose outcome is already settled shows it now; the others
+    // when their server ends.
+    if (outcomes_[index].failure) Mark(outcomes_[index]);
+    return true;
+}
+
+void Run::FailForMemory(std::size_t index) noexcept {
+    try {
+        Outcome& outcome = outcomes_[index];
+        const bool started = std::any_of(running_.begin(), running_.end(),
+                                         [&](const RunningServer& server) { return server.outcome == index; });
+        // A server that was given the file decides the entry's outcome.
+        if (started || outcome.marked) return;
+        Fail(outcome, kOutOfMemory);
+        TakeBack(outcome, ServerEnd::NotStarted);
+        Mark(outcome);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be done for this entry.
+    }
+}
+
 void Run::Walk() {
     Try([&] { serverCap_ = RunningServerCap(platform_.GetLogicalProcessorCount()); });
     // Positions reach the list as 16-bit indexes, which also bounds a walk
     // over a list whose count cannot be read.
     for (std::int32_t position = 0; position < kMaxEntries; ++position) {
+        // The window keeps answering, as it does while servers are waited for.
+        Try([&] { platform_.AnswerMessages(); });
         std::int16_t count = 0;
         const bool countUnknown = Try([&] { count = platform_.GetEntryCount(); }).has_value();
         if (!countUnknown && position > count - 1) break;
@@ -389,44 +492,14 @@ void Run::Walk() {
         inHand_ = outcomes_[index].position;
         Show(outcomes_[index]);
 
-        bool present = false;
-        Text systemPath;
-        const auto presenceError = Try([&] {
-            systemPath = strSysDir_ + EntryText(outcomes_[index]);
-            present = !platform_.FirstMatchingFile(systemPath, kPresenceMask).empty();
-        });
-        if (presenceError && countUnknown && systemPath.empty()) {
-            // Neither the count nor the entry can be read: nothing stands here.
-            outcomes_.pop_back();
-            break;
+        // Memory that runs out for one entry fails that entry alone.
+        bool standing = true;
+        try {
+            standing = HandleEntry(index, countUnknown);
+        } catch (const std::bad_alloc&) {
+            FailForMemory(index);
         }
-        outcomes_[index].present = present;
-
-        if (!present) {
-            // A file that cannot work is neither copied nor given to a server,
-            // and the bytes copied are those checked.
-            std::vector<std::uint8_t> checked;
-            if (!CheckDelivered(outcomes_[index], checked)) {
-                Mark(outcomes_[index]);
-                continue;
-            }
-            if (const auto error = Try([&] {
-                    const Text source = strAppDir_ + u"OCX\\" + EntryText(outcomes_[index]);
-                    platform_.CopyFileTo(source, strSysDir_ + EntryText(outcomes_[index]), checked);
-                })) {
-                Fail(outcomes_[index], u"the copy into the system folder failed: " + Describe(*error));
-                outcomes_[index].copyDenied =
-                    error->Code() == kErrorAccessDenied || error->Code() == kErrorPrivilegeNotHeld;
-            } else {
-                outcomes_[index].copied = true;
-            }
-        }
-
-        Start(index);
-
-        // An entry whose outcome is already settled shows it now; the others
-        // when their server ends.
-        if (outcomes_[index].failure) Mark(outcomes_[index]);
+        if (!standing) break;
     }
     while (!running_.empty()) SettleOne();
 }

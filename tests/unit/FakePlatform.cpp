@@ -262,6 +262,10 @@ void FakePlatform::DeleteFileAt(const Text& path) {
     effects.push_back("delete " + Narrow(FileNamePart(path)));
 }
 
+void FakePlatform::AnswerMessages() {
+    Enter("AnswerMessages");
+}
+
 Text FakePlatform::GetWindowsFolder() {
     Enter("GetWindowsFolder");
     return windowsFolder;

@@ -146,6 +146,7 @@ public:
     std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
                                 const Text& parameters, const Text& directory, int showCommand) override;
     void ProcessPendingMessages() override;
+    void AnswerMessages() override;
     void AddEntry(const Text& text) override;
     std::int16_t GetEntryCount() override;
     Text GetEntryText(std::int16_t index) override;

@@ -44,19 +44,19 @@ TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
 
     EXPECT_THAT(platform.calls,
                 ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer", "GetLogicalProcessorCount",
-                            // a.ocx: in sight, presence, check, copy, launch
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
+                            // a.ocx: messages answered, in sight, presence, check, copy, launch
+                            "AnswerMessages", "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
                             "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
                             "CopyFileTo", "GetEntryText", "StartProgram",
                             // b.ocx: unticked, nothing else
-                            "GetEntryCount", "IsEntryTicked",
+                            "AnswerMessages", "GetEntryCount", "IsEntryTicked",
                             // c.ocx, once a look has found a.ocx's server ended and marked it, in sight
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
+                            "AnswerMessages", "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
                             "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
                             "CopyFileTo", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
                             "SetEntryText", "GetEntryText", "StartProgram",
                             // end of the list, then the last outcome and its mark
-                            "GetEntryCount", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
+                            "AnswerMessages", "GetEntryCount", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
                             "SetEntryText",
                             // the normal pointer for the outcome
                             "ShowWaitPointer", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",

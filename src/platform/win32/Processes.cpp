@@ -139,6 +139,22 @@ ProgramId Processes::Start(const Text& commandLine, int showState) {
     return id;
 }
 
+void Processes::AnswerMessages(WindowHost* host) {
+    if (host == nullptr) return;
+    // Each look is a call to the wineserver under Wine; a walk over many
+    // entries takes about a millisecond for each.
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= nextMessageLook_) {
+        host->PumpMessages(true);
+        nextMessageLook_ = ::GetTickCount64() + kMessageLookIntervalMs;
+        nextSentMessageLook_ = ::GetTickCount64() + kSentMessageLookIntervalMs;
+    } else if (now >= nextSentMessageLook_) {
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        nextSentMessageLook_ = now + kSentMessageLookIntervalMs;
+    }
+}
+
 std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
                                                   WindowHost* host) {
     // One slot of the wait is the message queue's.

@@ -38,6 +38,10 @@ public:
     // they are then left running.
     std::optional<ProgramEnd> WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
                                            WindowHost* host);
+    // Handles the messages that wait as a wait does, with no program to wait
+    // for: messages sent by other threads every few milliseconds, the whole
+    // queue as often as a wait looks at it.
+    void AnswerMessages(WindowHost* host);
     // Keeps `window` from taking input until called with nullptr, so that
     // the waits meanwhile need not block and free it one by one.
     void HoldInput(HWND window);
@@ -45,6 +49,7 @@ public:
     // How long a wait watches only the programs after it has handled the
     // window's messages.
     static constexpr ULONGLONG kMessageLookIntervalMs = 200;
+    static constexpr ULONGLONG kSentMessageLookIntervalMs = 20;
 
 private:
     class InputBlock;
@@ -59,6 +64,7 @@ private:
     ProgramId nextProgram_ = 1;
     std::unique_ptr<InputBlock> heldInput_;
     ULONGLONG nextMessageLook_ = 0;
+    ULONGLONG nextSentMessageLook_ = 0;
 };
 
 }  // namespace pelnor::win32

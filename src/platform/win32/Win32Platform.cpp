@@ -186,6 +186,10 @@ void Win32Platform::ProcessPendingMessages() {
     if (host_ != nullptr) host_->PumpMessages(false);
 }
 
+void Win32Platform::AnswerMessages() {
+    processes_.AnswerMessages(host_);
+}
+
 void Win32Platform::AddEntry(const Text& text) { List1().AddEntry(text); }
 std::int16_t Win32Platform::GetEntryCount() { return List1().GetEntryCount(); }
 Text Win32Platform::GetEntryText(std::int16_t index) { return List1().GetEntryText(index); }

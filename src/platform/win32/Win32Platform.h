@@ -49,6 +49,7 @@ public:
                                 const Text& parameters, const Text& directory, int showCommand) override;
 
     void ProcessPendingMessages() override;
+    void AnswerMessages() override;
 
     void AddEntry(const Text& text) override;
     std::int16_t GetEntryCount() override;
