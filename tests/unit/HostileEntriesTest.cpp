@@ -54,7 +54,7 @@ TEST_P(ForbiddenName, FailsItsEntryWithNothingReadCopiedOrStarted) {
     EXPECT_EQ(Click(platform), 1);
 
     EXPECT_EQ(Shown(platform), OneFailed(Narrow(c.name), c.reason));
-    EXPECT_EQ(platform.list[0].text, c.name + u"\t Failed");
+    EXPECT_EQ(platform.list.entries[0].text, c.name + u"\t Failed");
     // good.ocx alone is looked for, checked, copied and started.
     EXPECT_EQ(platform.CallCount("FirstMatchingFile"), 1);
     EXPECT_EQ(platform.CallCount("ReadFileBytes"), 1);
@@ -109,7 +109,7 @@ TEST_P(TwinNames, TheSecondFailsNamingTheFirstAndGetsNothing) {
     ASSERT_EQ(platform.startedPrograms.size(), 1u);
     EXPECT_EQ(platform.startedPrograms[0].commandLine, RegistrationCommandLine(kSys, u"f.ocx"));
     EXPECT_EQ(platform.HasFile(kSys + u"f.ocx"), c.firstFileAfterwards);
-    EXPECT_EQ(platform.list[1].text, u"F.OCX\t Failed");
+    EXPECT_EQ(platform.list.entries[1].text, u"F.OCX\t Failed");
 }
 
 const std::string kTwin = "F.OCX: differs from f.ocx only in letter case, and Windows takes the two for one file";

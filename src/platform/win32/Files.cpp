@@ -114,14 +114,22 @@ std::vector<std::uint8_t> ReadWholeFile(const Text& path) {
 
 void DeleteOwnFile(const Text& path, const FileId& made) {
     // Opened without following a link, checked, and deleted through the same
-    // handle: a file that has taken the copy's place is never touched, nor
-    // is its read-only flag.
-    UniqueFile file(::CreateFileW(AsWide(path), DELETE | FILE_READ_ATTRIBUTES,
+    // handle: a file that has taken the copy's place is never touched.
+    UniqueFile file(::CreateFileW(AsWide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) ThrowLastError("CreateFileW");
     if (IdOf(file.Get()) != made) {
         throw PlatformError("DeleteFileAt", ERROR_FILE_INVALID, u"another file has taken its place, which stays");
+    }
+    // The copy was made an ordinary file, but its server may have made it
+    // read-only since, and then it could not be deleted.
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof(basic)) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
     }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
@@ -130,11 +138,38 @@ void DeleteOwnFile(const Text& path, const FileId& made) {
     }
 }
 
+void DiskFileSystem::DeleteFileAt(const Text& path) {
+    const auto copy = copies_.find(path);
+    if (copy == copies_.end()) ThrowError("DeleteFileAt", ERROR_ACCESS_DENIED);
+    DeleteOwnFile(path, copy->second);
+    copies_.erase(copy);
+}
+
 Text WindowsFolder() {
     wchar_t folder[MAX_PATH + 1];
     const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) ThrowLastError("GetSystemWindowsDirectoryW");
     return ToText(folder, length);
+}
+
+Text DiskFileSystem::GetApplicationFolder() {
+    Text path(MAX_PATH, u'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = ::GetModuleFileNameW(nullptr, AsWide(path), size);
+        if (length == 0) ThrowLastError("GetModuleFileNameW");
+        if (length < size) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto cut = path.rfind(u'\\');
+    if (cut == Text::npos) ThrowError("GetModuleFileNameW", ERROR_BAD_PATHNAME);
+    // A drive's root keeps its "\": "C:" alone would mean that drive's
+    // current folder.
+    if (cut > 0 && path[cut - 1] == u':') return path.substr(0, cut + 1);
+    return path.substr(0, cut);
 }
 
 Text FolderOf(const Text& path) {

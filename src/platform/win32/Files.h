@@ -3,9 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace pelnor::win32 {
@@ -70,5 +71,26 @@ Text WindowsFolder();
 
 // The folder part of a path, with its "\", for files made next to it.
 Text FolderOf(const Text& path);
+
+// The file system on disk.
+class DiskFileSystem final : public FileSystem {
+public:
+    Text GetApplicationFolder() override;
+    Text GetWindowsFolder() override { return WindowsFolder(); }
+    Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override {
+        return listing_.First(pattern, attributeMask);
+    }
+    Text NextMatchingFile() override { return listing_.Next(); }
+    void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) override {
+        copies_[destination] = CopyFileAtomically(source, destination, checked);
+    }
+    std::vector<std::uint8_t> ReadFileBytes(const Text& path) override { return ReadWholeFile(path); }
+    void DeleteFileAt(const Text& path) override;
+
+private:
+    DirectoryListing listing_;
+    // The copies this program made, by their paths, and who each is.
+    std::map<Text, FileId> copies_;
+};
 
 }  // namespace pelnor::win32
