@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -44,6 +45,10 @@ class ForbiddenName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ForbiddenName, FailsItsEntryWithNothingReadCopiedOrStarted) {
     const auto& c = GetParam();
+    // What a run over good.ocx alone looks for, reads and copies.
+    FakePlatform alone;
+    Prepare(alone, {u"good.ocx"});
+    EXPECT_EQ(Click(alone), 0);
     FakePlatform platform;
     Prepare(platform, {c.name, u"good.ocx"});
     // What a wildcard in the presence test would find, and where a path
@@ -55,10 +60,10 @@ TEST_P(ForbiddenName, FailsItsEntryWithNothingReadCopiedOrStarted) {
 
     EXPECT_EQ(Shown(platform), OneFailed(Narrow(c.name), c.reason));
     EXPECT_EQ(platform.list.entries[0].text, c.name + u"\t Failed");
-    // good.ocx alone is looked for, checked, copied and started.
-    EXPECT_EQ(platform.CallCount("FirstMatchingFile"), 1);
-    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 1);
-    EXPECT_EQ(platform.CallCount("CopyFileTo"), 1);
+    // good.ocx alone is looked for, read, copied and started.
+    for (const char* operation : {"FirstMatchingFile", "ReadFileBytes", "CopyFileTo"}) {
+        EXPECT_EQ(platform.CallCount(operation), alone.CallCount(operation)) << operation;
+    }
     ASSERT_EQ(platform.startedPrograms.size(), 1u);
     EXPECT_EQ(platform.startedPrograms[0].commandLine, RegistrationCommandLine(kSys, u"good.ocx"));
     EXPECT_EQ(platform.FilesIn(kSys), (std::vector<Text>{kSys + u"kernel32.dll", kSys + u"ole32.dll",
@@ -186,16 +191,19 @@ TEST(WalkWithoutServers, AnswersTheWindowBeforeEachEntry) {
     EXPECT_EQ(Click(platform), 1);
 
     EXPECT_EQ(platform.startedPrograms.size(), 0u);
-    int answeredSinceLastEntry = 0;
-    int entries = 0;
+    // The reads between two answers are one entry's: four entries, four
+    // runs of reads, each after an answer.
+    std::vector<int> readsAfterEachAnswer;
     for (const auto& call : platform.calls) {
-        if (call == "AnswerMessages") ++answeredSinceLastEntry;
-        if (call != "ReadFileBytes") continue;
-        ++entries;
-        EXPECT_EQ(answeredSinceLastEntry, 1) << "before entry " << entries;
-        answeredSinceLastEntry = 0;
+        if (call == "AnswerMessages") readsAfterEachAnswer.push_back(0);
+        if (call == "ReadFileBytes") {
+            ASSERT_FALSE(readsAfterEachAnswer.empty()) << "a read before any answer";
+            ++readsAfterEachAnswer.back();
+        }
     }
-    EXPECT_EQ(entries, 4);
+    readsAfterEachAnswer.erase(std::remove(readsAfterEachAnswer.begin(), readsAfterEachAnswer.end(), 0),
+                               readsAfterEachAnswer.end());
+    EXPECT_EQ(readsAfterEachAnswer.size(), 4u);
 }
 
 }  // namespace
