@@ -41,6 +41,9 @@ std::optional<PlatformError> Try(Step&& step) {
     }
 }
 
+// Windows' codes for a file, or a folder on its path, that is not there.
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
 // Windows' codes for a write refused for lack of rights.
 constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
@@ -198,7 +201,10 @@ bool Run::CheckDelivered(Outcome& outcome) {
     if (Try([&] { name = EntryText(outcome); })) return true;
     std::vector<std::uint8_t> bytes;
     if (const auto error = Try([&] { bytes = platform_.ReadFileBytes(strAppDir_ + u"OCX\\" + name); })) {
-        Fail(outcome, u"the delivered file could not be read: " + Describe(*error));
+        // The path as the user finds it beside Pelnor.
+        const bool missing = error->Code() == kErrorFileNotFound || error->Code() == kErrorPathNotFound;
+        Fail(outcome, missing ? u"OCX\\" + name + u" was not found"
+                              : u"the delivered file could not be read: " + Describe(*error));
         return false;
     }
     if (const auto problem = ComponentKindProblem(InspectComponentFile(bytes).kind)) {

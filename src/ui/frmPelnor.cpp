@@ -260,6 +260,12 @@ void frmPelnor::Show(int showCommand) {
     // one comes with WM_SIZE.
     FormResize(platform_, false);
     List1_.TakeInput();
+    // As Windows does, focus cues stay hidden until the keyboard is used
+    // (see the message pump), unless the user wants them always shown.
+    BOOL cuesAlwaysShown = FALSE;
+    if (!::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlwaysShown, 0) || !cuesAlwaysShown) {
+        ::SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    }
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
         // Nothing of the window reaches the screen before all of it is
         // painted. A layered window that has no attributes yet is kept off

@@ -164,7 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "has no DllRegisterServer entry point"},
         CheckCase{"exe", Deliver([](PeLayout& s) { s.characteristics = 0x0102; }), "is a program, not a component"},
         CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 1); },
-                  "the delivered file could not be read: Access is denied."}),
+                  "the delivered file could not be read: Access is denied."},
+        // Named by its path beside Pelnor, where the user looks for it.
+        CheckCase{"missing", [](FakePlatform& p) { p.RemoveFile(kApp + u"OCX\\bad.ocx"); },
+                  "OCX\\bad.ocx was not found"},
+        CheckCase{"no_ocx_folder",
+                  [](FakePlatform& p) { p.Fail("ReadFileBytes", 1, 3, u"The system cannot find the path specified."); },
+                  "OCX\\bad.ocx was not found"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(DeliveredFileCheck, AFileAlreadyThereIsLeftToTheServer) {
