@@ -227,11 +227,21 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_UPDATEUISTATE: {
-            // The focus cue comes or goes with the keyboard's use.
-            const bool hidden = FocusCuesHidden();
-            const LRESULT result = ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
-            if (FocusCuesHidden() != hidden) ::InvalidateRect(list_, nullptr, FALSE);
-            return result;
+            // The focus cue comes or goes with the keyboard's use. The state
+            // is kept here as well: Wine keeps none for the list.
+            const WORD action = LOWORD(wParam);
+            if ((HIWORD(wParam) & UISF_HIDEFOCUS) != 0 && (action == UIS_SET || action == UIS_CLEAR)) {
+                const bool hide = action == UIS_SET;
+                if (hide != hideFocus_) {
+                    hideFocus_ = hide;
+                    ::InvalidateRect(list_, nullptr, FALSE);
+                }
+            }
+            break;
+        }
+        case WM_QUERYUISTATE: {
+            const LRESULT state = ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
+            return hideFocus_ ? (state | UISF_HIDEFOCUS) : (state & ~static_cast<LRESULT>(UISF_HIDEFOCUS));
         }
         // What others ask of an entry, answered from the model.
         case LB_GETTEXTLEN:
@@ -322,7 +332,7 @@ void CheckList::Paint() {
 }
 
 bool CheckList::FocusCuesHidden() const {
-    return (::SendMessageW(list_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+    return hideFocus_;
 }
 
 // --- The platform's list operations -------------------------------------------

@@ -118,6 +118,8 @@ private:
     // lies behind the widest name.
     int nameColumn_ = 0;
     int widestMark_ = 0;
+    // The focus cue is hidden until the keyboard is used.
+    bool hideFocus_ = false;
     // The horizontal extent given to the list so far, in pixels.
     int extent_ = 0;
     // Where a paint is drawn before it goes to the screen, kept from paint

@@ -44,8 +44,7 @@ bool PressFocusedButtonOnEnter(const win32::WindowHost& host, const MSG& message
 // A key shows the focus cues that are hidden until the keyboard is used.
 void ShowFocusCuesOnKey(HWND window, const MSG& message) {
     if (window == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return;
-    if ((::SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0) return;
-    ::SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    ::SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
 void Dispatch(const win32::WindowHost& host, MSG& message) {
