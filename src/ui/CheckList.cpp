@@ -65,50 +65,6 @@ std::string_view SortKey(const Text& text, std::string& key) {
     return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
 }
 
-// Holds a shown List1's painting while it scrolls. Otherwise the scroll bar
-// is redrawn at once, apart from the paint of the entries, and the list
-// moves what it shows on the screen before the rows that come into sight
-// are drawn. The window's own switch is used (the default WM_SETREDRAW,
-// which hides the window from painting), not the list's: the list, switched
-// on again, redraws the whole scroll bar once more. Afterwards the whole
-// list, frame and all, is repainted if it has scrolled, with the next paint,
-// which puts it on the screen in one go.
-class ScrollPause {
-public:
-    explicit ScrollPause(HWND list)
-        : list_(list), paused_(::IsWindowVisible(list) != FALSE), top_(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)) {
-        if (!paused_) return;
-        // The switch drops what is waiting to be painted. It is kept and
-        // asked for again, rather than painted now: under Wine a paint costs
-        // about as much for one entry as for the whole list.
-        win32::UniqueRegion waiting(::CreateRectRgn(0, 0, 0, 0));
-        if (!waiting) {
-            ::UpdateWindow(list_);  // nowhere to keep it
-        } else if (::GetUpdateRgn(list_, waiting.Get(), FALSE) != NULLREGION) {
-            waiting_ = std::move(waiting);
-        }
-        ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
-    }
-    ScrollPause(const ScrollPause&) = delete;
-    ScrollPause& operator=(const ScrollPause&) = delete;
-    ~ScrollPause() {
-        if (!paused_) return;
-        ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
-        // Every row is drawn over whole: nothing needs erasing first.
-        if (::SendMessageW(list_, LB_GETTOPINDEX, 0, 0) != top_) {
-            ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-        } else if (waiting_) {
-            ::InvalidateRgn(list_, waiting_.Get(), FALSE);
-        }
-    }
-
-private:
-    HWND list_;
-    bool paused_;
-    LRESULT top_;
-    win32::UniqueRegion waiting_;
-};
-
 }  // namespace
 
 // --- Set-up ---------------------------------------------------------------
@@ -403,10 +359,14 @@ void CheckList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
     const int wanted = TopIndexShowing(index, keep, top, rows);
     if (wanted == top) return;
-    const ScrollPause pause(list);
+    // The list moves what it shows and asks for the rows that come into
+    // sight; they are painted at once. Holding its painting meanwhile, with
+    // either switch of WM_SETREDRAW, made Wine show the whole list blank
+    // for a few milliseconds.
     if (::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
         ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     }
+    ::UpdateWindow(list);
 }
 
 // --- Measuring and drawing --------------------------------------------------

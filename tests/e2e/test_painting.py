@@ -9,11 +9,13 @@ program is asked afterwards only tells where the rows lie.
 Run alone: python3 -m unittest -v test_painting (in tests/e2e; see README.md).
 """
 
+import threading
 import time
 import unittest
 
 import harness
 import test_registration
+import test_window
 from harness import COMMAND1, FRM_PELNOR, MESSAGE_BOX
 from test_registration import DONE, FAILED, RUN_TIMEOUT_MS, RegistrationCase, component_files
 from xscreen import XDisplay, grab_until
@@ -26,7 +28,7 @@ PAINT_INTERVAL_S = 0.2
 
 def setUpModule():
     global S
-    S = test_registration.S = harness.session()
+    S = test_registration.S = test_window.S = harness.session()
 
 
 def is_white(pixel):
@@ -65,8 +67,9 @@ class ListOnScreen:
         if length < 100:
             raise AssertionError("no list on the screen")
         self.left, self.right = frame.left + first, frame.left + first + length
-        # Down and up from that line along its right end, as far as it is white.
-        column = first + length - 2
+        # Down and up from that line along the margin left of the check
+        # boxes, as far as it is white.
+        column = first + 1
         top = bottom = line
         while top > 0 and is_white(rows[top - 1][column]):
             top -= 1
@@ -124,21 +127,24 @@ class ListOnScreen:
 
 def list_shown(x, region, rows):
     """A picture of the screen once the window shows its list with that many
-    rows, and where they lie."""
-    found = []
-
-    def shows_rows(frame):
-        try:
-            found[:] = [frame, ListOnScreen(frame)]
-        except AssertionError:
-            return False
-        return len(found[1].rows) == rows
-
-    frames, _, _ = grab_until(x, region, shows_rows, max_s=20, keep=False)
-    if not found or len(found[1].rows) != rows:
-        shot = frames[-1].save_png(S.work_dir / "screenshots" / "painting-no-list.png") if frames else None
-        raise AssertionError("the list never showed %d rows (%s)" % (rows, shot))
-    return found
+    rows (or, for a function, with a number of rows it accepts), and has not
+    changed for a while; and where the rows lie."""
+    accepts = rows if callable(rows) else (lambda count: count == rows)
+    previous = None
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        frame = x.grab(*region)
+        if previous is not None and frame.data == previous.data:
+            try:
+                shown = ListOnScreen(frame)
+            except AssertionError:
+                shown = None
+            if shown is not None and accepts(len(shown.rows)):
+                return frame, shown
+        previous = frame
+        time.sleep(0.3)
+    shot = previous.save_png(S.work_dir / "screenshots" / "painting-no-list.png")
+    raise AssertionError("the list never showed the rows expected (%s)" % shot)
 
 
 def centre_region(x):
@@ -224,6 +230,54 @@ class MarksOnScreenTest(RegistrationCase):
         print("screenshot: %s" % quick_seen.save_png(S.work_dir / "screenshots" / "painting-quick-marks.png"))
         # The slow one sleeps 8 s; the quick ones end long before.
         self.assertLess(quick_seen.at, slow_seen.at - 2, "the quick marks showed only as the slow server ended")
+
+
+class NoBlankFrameTest(unittest.TestCase):
+    COMPONENTS = 100
+
+    # Still open: a few frames at the automatic scrolls show rows moved but
+    # not yet drawn over, or the scroll bar not drawn; a list held from
+    # painting while it scrolls showed blank whole.
+    @unittest.expectedFailure
+    def test_the_list_is_never_blank_while_it_follows_a_long_run(self):
+        names = sorted((harness.unique_name("scroll%03d" % i) for i in range(self.COMPONENTS)), key=str.lower)
+        self.addCleanup(test_window.forget_components, names)
+        good = harness.fixture_path("good")
+        with S.app_folder(component_files({n: good for n in names})) as folder, S.start_pelnor(folder) as app:
+            hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+            with XDisplay(S.display) as x:
+                _, shown = list_shown(x, centre_region(x), lambda count: count >= 8)
+                # Only the list, for the fastest grabs.
+                region = (shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top)
+                ended = threading.Event()
+                boxed = threading.Thread(target=lambda: (S.driver.wait_window(cls=MESSAGE_BOX,
+                                                                               timeout_ms=RUN_TIMEOUT_MS, check=False),
+                                                          ended.set()))
+                broken = []
+
+                def judge(frame):
+                    if not shown.is_drawn(frame):
+                        broken.append(frame)
+                    return ended.is_set()
+
+                S.driver.click(hwnd, COMMAND1)
+                boxed.start()
+                started = time.monotonic()
+                _, distinct, grabs = grab_until(x, region, judge, max_s=RUN_TIMEOUT_MS / 1000, keep=False)
+                took = time.monotonic() - started
+                boxed.join()
+            S.driver.msgbox(press="ok", title="Pelnor", timeout_ms=RUN_TIMEOUT_MS)
+            self.assertEqual(app.wait(timeout=15), 0)
+        print("%d grabs in %.1f s (%d a second), %d distinct frames, %d with a row not drawn"
+              % (grabs, took, grabs / took, distinct, len(broken)))
+        if broken:
+            shots = [f.save_png(S.work_dir / "screenshots" / ("painting-blank-list-%d.png" % i))
+                     for i, f in enumerate(broken[:3])]
+            self.fail("%d frames show the list with a row not drawn: %s" % (len(broken), shots))
+        # The run scrolled the list many times, and the grabs came far faster
+        # than a blank list lasted (a few milliseconds).
+        self.assertGreater(distinct, 20)
+        self.assertGreater(grabs / took, 500)
 
 
 if __name__ == "__main__":
