@@ -17,13 +17,10 @@ import harness
 import test_registration
 import test_window
 from harness import COMMAND1, FRM_PELNOR, MESSAGE_BOX
-from test_registration import DONE, FAILED, RUN_TIMEOUT_MS, RegistrationCase, component_files
+from test_registration import DONE, FAILED, PAINT_INTERVAL_S, RUN_TIMEOUT_MS, RegistrationCase, component_files
 from xscreen import XDisplay, grab_until
 
 S = None
-
-# The marks come out at the next paint; the run paints five times a second.
-PAINT_INTERVAL_S = 0.2
 
 
 def setUpModule():
