@@ -6,6 +6,7 @@ Run alone: python3 -m unittest -v test_window (in tests/e2e; see README.md).
 
 import contextlib
 import math
+import os
 import struct
 import subprocess
 import time
@@ -271,7 +272,8 @@ class FirstFrameTest(unittest.TestCase):
     """What the screen shows from the moment the window appears: every frame
     grabbed then must show each control drawn, none black or missing."""
 
-    STARTS = 5
+    # PELNOR_E2E_FIRST_FRAME_STARTS=50 makes a longer trial of the same cases.
+    STARTS = int(os.environ.get("PELNOR_E2E_FIRST_FRAME_STARTS", "5"))
     # Shown where no window draws; no part of Pelnor's window has this colour.
     MARKER = 0xFF00FF
     WATCH_S = 0.5
