@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
 #include <exception>
 
 #include "platform/win32/BoundFunctions.h"
@@ -10,17 +9,19 @@
 #include "ui/MessagePump.h"
 #include "ui/frmPelnor.h"
 
+// What escapes even this goes to the runtime's terminate handler; libstdc++'s names it on stderr.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     try {
         pelnor::win32::RestrictDllSearch();
         pelnor::win32::DisableInputMethod();
 
         pelnor::win32::Win32Platform platform;
-        pelnor::frmPelnor form(platform);
+        pelnor::frmPelnor form(platform.files, platform.servers, platform.shell, platform.system);
         platform.AttachWindow(&form);
-        pelnor::FormCreate(platform);
+        pelnor::FormCreate(platform.system);
         form.Create(instance);
-        pelnor::FormLoad(platform, form.strAppDir, form.strSysDir);
+        pelnor::FormLoad(platform.system, platform.files, platform.shell, form.List1(), form.strAppDir,
+                         form.strSysDir);
         form.Show(showCommand);
         return pelnor::RunMessageLoop(form);
     } catch (const std::exception& failure) {
@@ -28,15 +29,3 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     }
     return pelnor::kExitRefused;
 }
-
-#if defined(__GLIBCXX__)
-// libstdc++'s default terminate handler prints the demangled type of the
-// escaping exception, which links its whole demangler into the program. A GUI
-// program has nowhere to print it; defined here, beside the entry point, so
-// that the linker takes it before the library's.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    std::abort();
-}
-}  // namespace __gnu_cxx
-#endif
