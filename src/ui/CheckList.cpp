@@ -359,10 +359,14 @@ void CheckList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
     const int wanted = TopIndexShowing(index, keep, top, rows);
     if (wanted == top) return;
-    // The list moves what it shows and asks for the rows that come into
-    // sight; they are painted at once. Holding its painting meanwhile, with
-    // either switch of WM_SETREDRAW, made Wine show the whole list blank
-    // for a few milliseconds.
+    // The list moves what it shows on the screen, then redraws its scroll bar,
+    // and asks for the rows that come into sight, which are painted at once.
+    // Under Wine each of these steps would reach the screen on its own, but
+    // the window's drawing goes out no sooner than 50 ms after the thread
+    // was last idle: idle for a moment first, the steps go out together at
+    // the next wait. Holding the list's painting instead, with either switch
+    // of WM_SETREDRAW, made Wine show the whole list blank.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
     if (::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
         ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     }

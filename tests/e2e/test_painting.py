@@ -9,7 +9,6 @@ program is asked afterwards only tells where the rows lie.
 Run alone: python3 -m unittest -v test_painting (in tests/e2e; see README.md).
 """
 
-import threading
 import time
 import unittest
 
@@ -86,7 +85,13 @@ class ListOnScreen:
                 bands.append((start, y))
                 start = None
         # A box cut off at the bottom is no whole row.
-        return [b for b in bands if b[1] - b[0] >= 9]
+        bands = [b for b in bands if b[1] - b[0] >= 9]
+        if len(bands) < 2:
+            return bands
+        # Nor is a row that would reach below the list: at the end of the
+        # list nothing is drawn there.
+        pitch = bands[1][0] - bands[0][0]
+        return [b for b in bands if b[0] - bands[0][0] + pitch <= self.bottom - self.top]
 
     def ink(self, frame, band, from_x):
         """The x of every dark pixel of a row, right of from_x."""
@@ -142,6 +147,13 @@ def list_shown(x, region, rows):
         time.sleep(0.3)
     shot = previous.save_png(S.work_dir / "screenshots" / "painting-no-list.png")
     raise AssertionError("the list never showed the rows expected (%s)" % shot)
+
+
+def covered_by_a_box(frame):
+    """A message box lies over a good part of the picture: a fifth of it
+    shows the box's face, a colour List1 never shows."""
+    face = memoryview(frame.data).cast("I")
+    return sum(1 for p in face[::7] if p & 0xFFFFFF == 0xF5F5F5) * 7 > len(face) // 5
 
 
 def centre_region(x):
@@ -232,10 +244,6 @@ class MarksOnScreenTest(RegistrationCase):
 class NoBlankFrameTest(unittest.TestCase):
     COMPONENTS = 100
 
-    # Still open: a few frames at the automatic scrolls show rows moved but
-    # not yet drawn over, or the scroll bar not drawn; a list held from
-    # painting while it scrolls showed blank whole.
-    @unittest.expectedFailure
     def test_the_list_is_never_blank_while_it_follows_a_long_run(self):
         names = sorted((harness.unique_name("scroll%03d" % i) for i in range(self.COMPONENTS)), key=str.lower)
         self.addCleanup(test_window.forget_components, names)
@@ -246,23 +254,19 @@ class NoBlankFrameTest(unittest.TestCase):
                 _, shown = list_shown(x, centre_region(x), lambda count: count >= 8)
                 # Only the list, for the fastest grabs.
                 region = (shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top)
-                ended = threading.Event()
-                boxed = threading.Thread(target=lambda: (S.driver.wait_window(cls=MESSAGE_BOX,
-                                                                               timeout_ms=RUN_TIMEOUT_MS, check=False),
-                                                          ended.set()))
                 broken = []
 
                 def judge(frame):
+                    if covered_by_a_box(frame):
+                        return True  # the closing message: the run is over
                     if not shown.is_drawn(frame):
                         broken.append(frame)
-                    return ended.is_set()
+                    return False
 
                 S.driver.click(hwnd, COMMAND1)
-                boxed.start()
                 started = time.monotonic()
                 _, distinct, grabs = grab_until(x, region, judge, max_s=RUN_TIMEOUT_MS / 1000, keep=False)
                 took = time.monotonic() - started
-                boxed.join()
             S.driver.msgbox(press="ok", title="Pelnor", timeout_ms=RUN_TIMEOUT_MS)
             self.assertEqual(app.wait(timeout=15), 0)
         print("%d grabs in %.1f s (%d a second), %d distinct frames, %d with a row not drawn"
