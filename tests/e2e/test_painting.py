@@ -15,9 +15,9 @@ import unittest
 import harness
 import test_registration
 import test_window
-from harness import COMMAND1, FRM_PELNOR, MESSAGE_BOX
+from harness import COMMAND1, FRM_PELNOR, MESSAGE_BOX, XDisplay
+from harness.grab import grab_until
 from test_registration import DONE, FAILED, PAINT_INTERVAL_S, RUN_TIMEOUT_MS, RegistrationCase, component_files
-from xscreen import XDisplay, grab_until
 
 S = None
 

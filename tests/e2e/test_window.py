@@ -13,9 +13,8 @@ import time
 import unittest
 
 import harness
-from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX
+from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX, XDisplay
 from test_registration import component_files
-from xscreen import XDisplay as _XDisplay
 
 S = None
 
@@ -111,11 +110,6 @@ def built_homepage():
     raise AssertionError("strHomepage is not in %s" % (harness.BUILD / "CMakeCache.txt"))
 
 
-def XDisplay():
-    """The session's X display."""
-    return _XDisplay(S.display)
-
-
 def cursor_file_image(path):
     """A one-image, two-colour .cur file as the X cursor shows it: opaque
     palette colours where the AND mask is clear, transparent where it is set."""
@@ -179,7 +173,7 @@ class DesignTest(unittest.TestCase):
             self.assertEqual(dump["title"], "Pelnor")
             self.assertEqual((dump["client"]["width"], dump["client"]["height"]),
                              tuple(to_pixels(t, dpi) for t in CLIENT_TWIPS))
-            with XDisplay() as x:
+            with XDisplay(S.display) as x:
                 screen_width, screen_height = x.screen_size()
             outer = dump["outer"]
             self.assertLessEqual(abs(outer["left"] + outer["right"] - screen_width), 1, "not centred across")
@@ -306,7 +300,7 @@ class FirstFrameTest(unittest.TestCase):
     def check_starts(self, check):
         """Calls ``check(start, frames, dump)`` for each of STARTS starts as
         watch_start sees them, on the marker colour, each its own subTest."""
-        with XDisplay() as x:
+        with XDisplay(S.display) as x:
             x.set_root_colour(self.MARKER)
             try:
                 for start in range(self.STARTS):
@@ -523,7 +517,7 @@ class PointerTest(unittest.TestCase):
     def test_hand_over_the_link_and_arrow_elsewhere(self):
         hand = cursor_file_image(HAND_CURSOR)
         self.assertEqual(hand[:4], (32, 32, 5, 0))
-        with PelnorWindow(THREE_NAMES) as w, XDisplay() as x:
+        with PelnorWindow(THREE_NAMES) as w, XDisplay(S.display) as x:
             shown = {}
             for control in (LIST1, LBL_HOMEPAGE, IMG_HOMEPAGE, COMMAND2, LBL_HOMEPAGE):
                 moved = S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", control)
@@ -588,7 +582,7 @@ class RunShownTest(unittest.TestCase):
         names = sorted((harness.unique_name(stem) for stem in stems), key=str.lower)
         self.addCleanup(forget_components, names)
         files = component_files({n: harness.fixture_path("slow") for n in names})
-        with PelnorWindow(files) as w, XDisplay() as x:
+        with PelnorWindow(files) as w, XDisplay(S.display) as x:
             S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
             arrow = x.cursor()
             S.driver.click(w.hwnd, COMMAND1)

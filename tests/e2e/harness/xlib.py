@@ -1,20 +1,11 @@
-"""The X screen read directly through Xlib (ctypes, no package needed): fast
-grabs of the root window, and the pointer that Wine gave the X server.
-
-    with XDisplay(":5") as x:
-        frame = x.grab(left, top, width, height)
-        frames = grab_until(x, (left, top, width, height), lambda: done())
-"""
+"""The X server read directly through Xlib (ctypes): grabs of the screen, the
+screen's size and background, and the pointer's image."""
 
 import ctypes
 import ctypes.util
 import subprocess
-import time
 
-
-class XError(Exception):
-    """The X server could not be read."""
-
+from .config import HarnessError
 
 
 class _CursorImage(ctypes.Structure):
@@ -53,8 +44,9 @@ def _xlib():
 
 
 class XDisplay:
-    """An X display, read directly: Wine's windows do not show the pointer,
-    but the X server knows which cursor Wine gave it."""
+    """An X display (":N"), read directly: Wine's windows do not show the
+    pointer, but the X server knows which cursor Wine gave it; and a grab of
+    the screen costs far less than a screenshot tool's."""
 
     def __init__(self, display):
         self.display = display
@@ -63,7 +55,7 @@ class XDisplay:
         self.x11, self.xfixes = _xlib()
         self.dpy = self.x11.XOpenDisplay(self.display.encode())
         if not self.dpy:
-            raise XError("cannot open X display %s" % self.display)
+            raise HarnessError("cannot open X display %s" % self.display)
         return self
 
     def __exit__(self, *exc):
@@ -85,23 +77,22 @@ class XDisplay:
         image = self.x11.XGetImage(self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height,
                                    0xFFFFFFFF, 2)  # ZPixmap
         if not image:
-            raise XError("XGetImage failed")
+            raise HarnessError("XGetImage failed")
         try:
             c = image.contents
             if c.bits_per_pixel != 32:
-                raise XError("a %d-bit screen; 32 expected" % c.bits_per_pixel)
+                raise HarnessError("a %d-bit screen; 32 expected" % c.bits_per_pixel)
             data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
             return Frame(left, top, width, height, c.bytes_per_line, data)
         finally:
             self.x11.XFree(ctypes.c_void_p(c.data))
             self.x11.XFree(image)
 
-
     def cursor(self):
         """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
         image = self.xfixes.XFixesGetCursorImage(self.dpy)
         if not image:
-            raise XError("XFixesGetCursorImage failed")
+            raise HarnessError("XFixesGetCursorImage failed")
         try:
             c = image.contents
             pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
@@ -138,29 +129,3 @@ class Frame:
         subprocess.run(["convert", str(ppm), str(path)], check=True, timeout=60, stdin=subprocess.DEVNULL)
         ppm.unlink()
         return path
-
-
-def grab_until(x, region, done, max_s=120.0, keep=True):
-    """Grabs ``region`` (left, top, width, height) of the screen as fast as it
-    can, and calls ``done(frame)`` with each frame that differs from the one
-    before, until it gives true or ``max_s`` have passed. Each frame has
-    ``.at``, the time.monotonic() of its grab. Gives the distinct frames (with
-    keep=False only the last one), how many there were and how many grabs
-    were made."""
-    frames, last, distinct, grabs = [], None, 0, 0
-    deadline = time.monotonic() + max_s
-    while time.monotonic() < deadline:
-        frame = x.grab(*region)
-        frame.at = time.monotonic()
-        grabs += 1
-        if last is not None and frame.data == last.data:
-            continue
-        last = frame
-        distinct += 1
-        if keep:
-            frames.append(frame)
-        else:
-            frames = [frame]
-        if done(frame):
-            break
-    return frames, distinct, grabs
