@@ -9,6 +9,7 @@ add_library(pelnor_win32 OBJECT
   platform/win32/ScreenScale.cpp
   platform/win32/Win32Error.cpp
   platform/win32/Win32Platform.cpp
+  platform/win32/Win32Deployment.cpp
   platform/win32/WindowGeometry.cpp
 )
 target_compile_definitions(pelnor_win32 PUBLIC

@@ -31,7 +31,7 @@ public:
     virtual ~Deployment() = default;
 
     // The process's command line, as the system gives it.
-    virtual Text GetCommandLine() = 0;
+    virtual Text ReadCommandLine() = 0;
     // False where nobody can see a window of this process: a service, or a
     // process of session 0.
     virtual bool HasVisibleWindowStation() = 0;

@@ -99,7 +99,7 @@ private:
 
 class StoppedClock final : public Deployment {
 public:
-    Text GetCommandLine() override { return {}; }
+    Text ReadCommandLine() override { return {}; }
     bool HasVisibleWindowStation() override { return true; }
     Text GetTemporaryFolder() override { return {}; }
     std::unique_ptr<LogFile> OpenLog(const Text&) override { return nullptr; }
