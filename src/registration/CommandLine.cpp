@@ -158,10 +158,9 @@ CommandLine ParseArguments(const std::vector<Text>& arguments) {
         } else {
             understood = IsOneOf(name, kIgnoredSwitches);
         }
-        if (!understood) {
-            asked.notUnderstood = argument;
-            return asked;
-        }
+        // Read on after it, so that a silent switch anywhere keeps the
+        // message about it from being shown.
+        if (!understood && !asked.notUnderstood) asked.notUnderstood = argument;
     }
     return asked;
 }

@@ -19,7 +19,8 @@ struct CommandLine {
     // The log's path; empty text for the default place in the temporary
     // folder. Nothing: no log.
     std::optional<Text> log;
-    // The first argument that was not understood; nothing was then asked.
+    // The first argument that was not understood; nothing is then to be
+    // done, and the rest says only whether to be silent about it.
     std::optional<Text> notUnderstood;
 };
 

@@ -76,9 +76,10 @@ TEST(ParseArguments, NamesTheFirstArgumentNotUnderstood) {
     const struct {
         std::vector<Text> arguments;
         Text notUnderstood;
+        bool silent = false;
     } cases[] = {
         {{u"/X"}, u"/X"},
-        {{u"/S", u"/SILENTLY"}, u"/SILENTLY"},
+        {{u"/S", u"/SILENTLY"}, u"/SILENTLY", true},
         {{u"S"}, u"S"},
         {{u"C:\\x.ocx"}, u"C:\\x.ocx"},
         {{u"/"}, u"/"},
@@ -99,12 +100,15 @@ TEST(ParseArguments, NamesTheFirstArgumentNotUnderstood) {
         // Not an installer's own spelling.
         {{u"/l*v", u"x.log"}, u"/l*v"},
         {{u"/X", u"/Y"}, u"/X"},
-        {{u"/Y", u"/S"}, u"/Y"},
+        // A silent switch anywhere keeps the message from being shown.
+        {{u"/Y", u"/S"}, u"/Y", true},
+        {{u"/VERYSILENT", u"/LOG=a.log", u"/LOG=b.log"}, u"/LOG=b.log", true},
     };
     for (const auto& badCase : cases) {
         SCOPED_TRACE(Narrow(badCase.notUnderstood));
         const CommandLine asked = ParseArguments(badCase.arguments);
         EXPECT_EQ(asked.notUnderstood, badCase.notUnderstood);
+        EXPECT_EQ(asked.silent, badCase.silent);
     }
 }
 
