@@ -7,6 +7,7 @@ add_library(pelnor_win32 OBJECT
   platform/win32/Files.cpp
   platform/win32/Processes.cpp
   platform/win32/ScreenScale.cpp
+  platform/win32/SortKey.cpp
   platform/win32/Win32Error.cpp
   platform/win32/Win32Platform.cpp
   platform/win32/Win32Deployment.cpp

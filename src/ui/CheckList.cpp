@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/EntryView.h"
+#include "platform/win32/SortKey.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
@@ -18,6 +19,7 @@ namespace pelnor {
 namespace {
 
 using win32::AsWide;
+using win32::SortKey;
 using win32::ThrowError;
 
 // A new entry's item data is 0, so the fill needs no message to tick it.
@@ -31,31 +33,6 @@ constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
 constexpr int kCheckBoxSize96 = 13;
 constexpr int kCheckBoxMargin96 = 2;
 constexpr int kTextGap96 = 4;
-
-// One key per entry, compared bytewise, gives the order that CompareStringW
-// with NORM_IGNORECASE gives, at a fraction of the cost per compare. The key
-// is made in `key`, which is kept from call to call.
-std::string_view SortKey(const Text& text, std::string& key) {
-    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    // Large enough for the key of any file name, so that one call does; a
-    // longer text is measured first.
-    key.resize(std::max<std::size_t>(key.capacity(), 1024));
-    // With LCMAP_SORTKEY the destination is bytes, passed as wide characters.
-    const auto map = [&] {
-        return ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, reinterpret_cast<LPWSTR>(key.data()),
-                              static_cast<int>(key.size()));
-    };
-    int bytes = map();
-    if (bytes == 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        const int needed = ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, nullptr, 0);
-        if (needed > 0) {
-            key.resize(static_cast<std::size_t>(needed));
-            bytes = map();
-        }
-    }
-    if (bytes == 0) win32::ThrowLastError("LCMapStringW");
-    return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
-}
 
 // Holds a shown List1's painting while it is changed. Otherwise an entry
 // replaced repaints every entry from there down and redraws the themed
