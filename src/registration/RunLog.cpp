@@ -33,6 +33,7 @@ Text ServerText(const ComponentRecord& record) {
         case ServerDone::NotStarted: return u"its registration server could not be started";
         case ServerDone::Ended: break;
         case ServerDone::StillRunning: return u"its registration server still running after " + Seconds(record.serverMs);
+        case ServerDone::Lost: return u"its registration server could not be followed";
     }
     return u"its registration server ended with exit code " + DecimalText(record.exitCode) + u" after " +
            Seconds(record.serverMs);
@@ -110,9 +111,15 @@ void RunLog::Event(const Text& event) {
     }
 }
 
-void RunLog::Finished(std::size_t selected, std::size_t failed, int exitCode) {
-    Event(u"Finished: " + DecimalText(selected) + u" components, " + DecimalText(selected - failed) +
-          u" registered, " + DecimalText(failed) + u" failed; exit code " + DecimalText(static_cast<std::uint64_t>(exitCode)));
+void RunLog::Component(const ComponentRecord& record) {
+    ++components_;
+    if (record.failure) ++failed_;
+    Event(ComponentEvent(record));
+}
+
+void RunLog::Finished(int exitCode) {
+    Event(u"Finished: " + DecimalText(components_) + u" components, " + DecimalText(components_ - failed_) +
+          u" registered, " + DecimalText(failed_) + u" failed; exit code " + DecimalText(static_cast<std::uint64_t>(exitCode)));
 }
 
 }  // namespace pelnor

@@ -27,7 +27,13 @@ enum class CopyDone {
     NotCopied,
 };
 
-enum class ServerDone { None, NotStarted, Ended, StillRunning };
+enum class ServerDone {
+    None,          // none was started: the file cannot work
+    NotStarted,    // its start failed
+    Ended,         // with `exitCode`
+    StillRunning,  // past its bound, and left running
+    Lost,          // a wait failed: its end cannot be known
+};
 
 // A component whose outcome is known.
 struct ComponentRecord {
@@ -65,12 +71,15 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     void Header(const LogHeader& header);
     void Event(const Text& event);
-    void Component(const ComponentRecord& record) { Event(ComponentEvent(record)); }
-    void Finished(std::size_t selected, std::size_t failed, int exitCode);
+    void Component(const ComponentRecord& record);
+    // The last line: the components recorded, and the exit code.
+    void Finished(int exitCode);
 
 private:
     std::unique_ptr<LogFile> file_;
     Deployment* clock_ = nullptr;
+    std::size_t components_ = 0;
+    std::size_t failed_ = 0;
 };
 
 }  // namespace pelnor

@@ -107,26 +107,37 @@ public:
     Text DescribeSystem() override { return {}; }
 };
 
-TEST(RunLog, WritesTheHeaderAndTheLastLineAndPassesOverAFailedWrite) {
+TEST(RunLog, CountsTheComponentsForTheLastLine) {
     std::string text;
     bool fails = false;
     StoppedClock clock;
     RunLog log(std::make_unique<StringLog>(text, fails), clock);
     ASSERT_TRUE(log.IsOpen());
+    // A line that cannot be written is passed over, and its component still counts.
+    fails = true;
+    log.Component({u"a.ocx", CopyDone::Copied, {}, ServerDone::Ended, 0, 1, std::nullopt});
+    fails = false;
+    log.Component({u"b.ocx", CopyDone::AlreadyThere, {}, ServerDone::Ended, 0, 1, std::nullopt});
+    log.Component({u"c.ocx", CopyDone::TakenBack, {}, ServerDone::Ended, 5, 1, Text(u"x")});
+    text.clear();
+    log.Finished(1603);
+    EXPECT_EQ(text, "2027-01-03T10:04:31.005+01:00 Finished: 3 components, 2 registered, 1 failed; exit code 1603\r\n");
+}
+
+TEST(RunLog, WritesTheHeader) {
+    std::string text;
+    bool fails = false;
+    StoppedClock clock;
+    RunLog log(std::make_unique<StringLog>(text, fails), clock);
     log.Header({u"1.1.0", true, u"C:\\Tools\\", u"C:\\WINDOWS\\system32\\", std::nullopt, u"10.0.19045, x64 (Pelnor x86)",
                 u"\"C:\\Tools\\Pelnor.exe\" /S /LOG=\"C:\\\u00E9.log\""});
-    fails = true;
-    log.Event(u"lost");
-    fails = false;
-    log.Finished(3, 1, 1603);
     EXPECT_EQ(text,
               "2027-01-03T10:04:31.005+01:00 Pelnor 1.1.0 started, silent\r\n"
               "2027-01-03T10:04:31.005+01:00 Folder: C:\\Tools\\\r\n"
               "2027-01-03T10:04:31.005+01:00 System folder: C:\\WINDOWS\\system32\\\r\n"
               "2027-01-03T10:04:31.005+01:00 Elevated: unknown\r\n"
               "2027-01-03T10:04:31.005+01:00 Windows: 10.0.19045, x64 (Pelnor x86)\r\n"
-              "2027-01-03T10:04:31.005+01:00 Command line: \"C:\\Tools\\Pelnor.exe\" /S /LOG=\"C:\\\xC3\xA9.log\"\r\n"
-              "2027-01-03T10:04:31.005+01:00 Finished: 3 components, 2 registered, 1 failed; exit code 1603\r\n");
+              "2027-01-03T10:04:31.005+01:00 Command line: \"C:\\Tools\\Pelnor.exe\" /S /LOG=\"C:\\\xC3\xA9.log\"\r\n");
 
     RunLog none;
     EXPECT_FALSE(none.IsOpen());
