@@ -42,7 +42,8 @@ TEST(SplitCommandLine, AgreesWithCommandLineToArgvW) {
 }
 
 TEST(SplitCommandLine, AgreesWithCommandLineToArgvWOnEveryShortMix) {
-    // Every command line of up to six of these characters after the name.
+    // Every command line of up to six of these characters. (An empty one gives
+    // the program's own path.)
     const char16_t alphabet[] = {u'a', u' ', u'"', u'\\'};
     std::vector<Text> lines{Text()};
     for (int length = 1; length <= 6; ++length) {
@@ -52,8 +53,11 @@ TEST(SplitCommandLine, AgreesWithCommandLineToArgvWOnEveryShortMix) {
         }
         lines = longer;
         for (const Text& line : lines) {
-            const Text commandLine = u"p.exe " + line;
-            ASSERT_EQ(SplitCommandLine(commandLine), SystemSplit(commandLine)) << Narrow(commandLine);
+            // Behind a program's name, and as a whole, where the name follows
+            // rules of its own.
+            for (const Text& commandLine : {u"p.exe " + line, line}) {
+                ASSERT_EQ(SplitCommandLine(commandLine), SystemSplit(commandLine)) << Narrow(commandLine);
+            }
         }
     }
 }
