@@ -35,8 +35,6 @@ bool IsOneOf(const Text& name, const char16_t* const (&names)[N]) {
 }
 
 const Text kSwitches =
-    u"Pelnor [/S | /SILENT | /VERYSILENT | /QUIET | /QN] [/LOG[=path]] [/SUPPRESSMSGBOXES] [/NORESTART] [/?]\n"
-    u"\n"
     u"/S, /SILENT, /VERYSILENT, /QUIET, /QN\n"
     u"    Register every component without showing a window or a message.\n"
     u"/LOG\n"

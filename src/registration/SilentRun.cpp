@@ -89,10 +89,12 @@ UnattendedStart::UnattendedStart(Deployment& deployment, pelnor::Shell& shell, S
     bool running = false;
     try {
         running = system.IsPreviousInstanceRunning();
-    } catch (const PlatformError&) {
-        // The window's start asks again, and its answer stands.
+    } catch (const PlatformError& error) {
+        // The window's start asks again, and its answer stands. A silent one
+        // that cannot tell must not run beside another.
         if (!request_.silent) return;
-        throw;
+        log_.Event(u"Whether another Pelnor is running could not be told: " + ReasonOf(error));
+        shell_.End(Outcome::Refused);
     }
     if (!running) return;
     log_.Event(kAnotherRunning);
