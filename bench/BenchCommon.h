@@ -101,6 +101,26 @@ inline HWND CreateMainWindow(HINSTANCE instance, const wchar_t* className, WNDPR
                            nullptr, nullptr, instance, nullptr);
 }
 
+// What B1, B1full and B1ctl start with: Pelnor's first steps, then the main
+// window. comctl32 stays loaded while the value lives, like the controls that
+// need it; when a step fails, `window` is null and `exitCode` names the step.
+struct BaselineStart {
+    pelnor::win32::UniqueModule comctl;
+    HWND window = nullptr;
+    int exitCode = 0;
+};
+
+inline BaselineStart StartBaseline(HINSTANCE instance, const wchar_t* className, WNDPROC windowProc) {
+    BaselineStart start;
+    if (!StartAsPelnorDoes(start.comctl)) {
+        start.exitCode = 2;
+    } else {
+        start.window = CreateMainWindow(instance, className, windowProc);
+        if (!start.window) start.exitCode = 3;
+    }
+    return start;
+}
+
 inline int RunMessageLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

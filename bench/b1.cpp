@@ -6,11 +6,8 @@
 #include <windows.h>
 
 #include "BenchCommon.h"
-#include "platform/win32/UniqueHandle.h"
 
 namespace {
-
-using pelnor::win32::UniqueModule;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return pelnor::bench::DefaultMessage(window, message, wParam, lParam);
@@ -25,14 +22,11 @@ int CountComponentFiles() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    // Kept loaded for the life of the window, like the controls that need it.
-    UniqueModule comctl;
-    if (!pelnor::bench::StartAsPelnorDoes(comctl)) return 2;
-
     // Created before the listing and shown after it, in Pelnor's order, so that
     // the launcher sees the same two moments in both programs.
-    HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB1", WindowProc);
-    if (!window) return 3;
+    const auto start = pelnor::bench::StartBaseline(instance, L"PelnorBenchB1", WindowProc);
+    if (!start.window) return start.exitCode;
+    HWND window = start.window;
 
     // The count goes into the title, so that the listing cannot be optimised away.
     const int count = CountComponentFiles();

@@ -7,12 +7,9 @@
 #include <windows.h>
 
 #include "BenchCommon.h"
-#include "platform/win32/UniqueHandle.h"
 #include "ui/ControlIds.h"
 
 namespace {
-
-using pelnor::win32::UniqueModule;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return pelnor::bench::DefaultMessage(window, message, wParam, lParam);
@@ -45,11 +42,9 @@ void FillList(HWND list) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    UniqueModule comctl;
-    if (!pelnor::bench::StartAsPelnorDoes(comctl)) return 2;
-
-    HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB1ctl", WindowProc);
-    if (!window) return 3;
+    const auto start = pelnor::bench::StartBaseline(instance, L"PelnorBenchB1ctl", WindowProc);
+    if (!start.window) return start.exitCode;
+    HWND window = start.window;
     const WPARAM font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     for (const ControlDesign& design : kControls) {
         HWND control = CreateWindowExW(design.exStyle, design.windowClass, design.caption,

@@ -21,7 +21,6 @@ namespace {
 
 using pelnor::win32::UniqueFind;
 using pelnor::win32::UniqueFont;
-using pelnor::win32::UniqueModule;
 
 HWND g_list = nullptr;
 HFONT g_font = nullptr;
@@ -117,11 +116,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    UniqueModule comctl;
-    if (!pelnor::bench::StartAsPelnorDoes(comctl)) return 2;
-
-    HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB1full", WindowProc);
-    if (!window) return 3;
+    const auto start = pelnor::bench::StartBaseline(instance, L"PelnorBenchB1full", WindowProc);
+    if (!start.window) return start.exitCode;
+    HWND window = start.window;
     LOGFONTW design = {};
     design.lfHeight = -13;
     design.lfWeight = FW_NORMAL;

@@ -13,6 +13,11 @@ inline int TwipsToPixels(float twips, int dpi) {
     return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / kTwipsPerInch));
 }
 
+// Whole pixels that hold at least `twips`.
+inline int PixelsHolding(float twips, int dpi) {
+    return static_cast<int>(std::ceil(twips * static_cast<float>(dpi) / kTwipsPerInch));
+}
+
 // Exact, not rounded: at 144 DPI a pixel is 10 twips, at 120 DPI 12, and at an
 // odd DPI the fraction is kept so a pixel read back converts to the same pixel.
 inline float PixelsToTwips(int pixels, int dpi) {

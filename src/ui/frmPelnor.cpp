@@ -1,13 +1,13 @@
 #include "ui/frmPelnor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 
+#include "platform/Twips.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
 #include "registration/RegistrationRun.h"
@@ -372,15 +372,6 @@ void frmPelnor::OnSize(UINT state) {
     if (List1_.Handle() == nullptr) return;
     FormResize(platform_, state == SIZE_MINIMIZED);
 }
-
-namespace {
-
-// Whole pixels that hold at least `twips`.
-int PixelsHolding(float twips, int dpi) {
-    return static_cast<int>(std::ceil(twips * static_cast<float>(dpi) / 1440.0f));
-}
-
-}  // namespace
 
 void frmPelnor::OnGetMinMaxInfo(MINMAXINFO& limits) const {
     const float rowHeight = scale_.FromPixelsY(List1_.RowHeight());

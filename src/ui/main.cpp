@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
 #include <exception>
 
 #include "platform/win32/BoundFunctions.h"
@@ -10,6 +9,7 @@
 #include "ui/MessagePump.h"
 #include "ui/frmPelnor.h"
 
+// What escapes even this goes to the runtime's terminate handler; libstdc++'s names it on stderr.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     try {
         pelnor::win32::RestrictDllSearch();
@@ -28,15 +28,3 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     }
     return pelnor::kExitRefused;
 }
-
-#if defined(__GLIBCXX__)
-// libstdc++'s default terminate handler prints the demangled type of the
-// escaping exception, which links its whole demangler into the program. A GUI
-// program has nowhere to print it; defined here, beside the entry point, so
-// that the linker takes it before the library's.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    std::abort();
-}
-}  // namespace __gnu_cxx
-#endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FileSystemCase.h"
 #include "platform/EntryView.h"
 #include "platform/FileMatch.h"
 
@@ -188,9 +189,9 @@ Text FakePlatform::FirstMatchingFile(const Text& pattern, std::uint32_t attribut
         const File& file = files_.at(UpcaseAsFileSystem(path));
         const Text name = FileNamePart(path);
         const Text alias = ShortAlias(name);
-        const bool systemMatch =
-            WildcardMatch(namePattern, name) || (!alias.empty() && WildcardMatch(namePattern, alias));
-        if (systemMatch && IsListedMatch(namePattern, name, file.attributes, attributeMask)) {
+        const bool systemMatch = WildcardMatch(namePattern, name, SameLetterIgnoringCase) ||
+                                 (!alias.empty() && WildcardMatch(namePattern, alias, SameLetterIgnoringCase));
+        if (systemMatch && IsListedMatch(namePattern, name, file.attributes, attributeMask, SameLetterIgnoringCase)) {
             listing_.push_back(name);
         }
     }

@@ -265,6 +265,16 @@ TEST_P(TwipsToPixelsAt, RoundsToTheNearestPixel) {
 
 INSTANTIATE_TEST_SUITE_P(Dpi, TwipsToPixelsAt, ::testing::ValuesIn(kTwipsCases));
 
+// The window's smallest size: any fraction of a pixel takes a whole one.
+TEST(PixelsHolding, RoundsUpToWholePixels) {
+    const TwipsCase cases[] = {
+        {15, 96, 1}, {15.5f, 96, 2}, {0.1f, 96, 1}, {0, 96, 0}, {7140, 96, 476}, {10, 144, 1}, {10.5f, 144, 2},
+    };
+    for (const TwipsCase& c : cases) {
+        EXPECT_EQ(PixelsHolding(c.twips, c.dpi), c.pixels) << testing::PrintToString(c);
+    }
+}
+
 TEST(PixelsToTwips, GivesTheTwipsOfAPixelAtEachDpi) {
     EXPECT_EQ(PixelsToTwips(1, 96), 15.0f);
     EXPECT_EQ(PixelsToTwips(476, 96), 7140.0f);

@@ -102,9 +102,8 @@ bool BoundFunctions::IsProcessElevated() {
     const auto openProcessToken = As<OpenProcessTokenFunction>(Bind(advapi32_, L"advapi32.dll", "OpenProcessToken"));
     const auto getTokenInformation =
         As<GetTokenInformationFunction>(Bind(advapi32_, L"advapi32.dll", "GetTokenInformation"));
-    HANDLE rawToken = nullptr;
-    if (!openProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) ThrowLastError("OpenProcessToken");
-    const UniqueHandle token(rawToken);
+    UniqueHandle token;
+    if (!openProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Put())) ThrowLastError("OpenProcessToken");
     // Before elevation existed the class is unknown and the query fails.
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;

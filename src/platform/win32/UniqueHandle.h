@@ -31,9 +31,21 @@ public:
     bool IsValid() const noexcept { return handle_ != Traits::Invalid(); }
     explicit operator bool() const noexcept { return IsValid(); }
 
+    // Keeps the thread's last error, so that the caller can still read the
+    // code of the call whose result it stores here.
     void Reset(Type handle = Traits::Invalid()) noexcept {
-        if (IsValid()) Traits::Close(handle_);
+        if (IsValid()) {
+            const DWORD error = ::GetLastError();
+            Traits::Close(handle_);
+            ::SetLastError(error);
+        }
         handle_ = handle;
+    }
+    // Where a function that gives its handle through an out-parameter writes
+    // it; any handle held before is released first.
+    Type* Put() noexcept {
+        Reset();
+        return &handle_;
     }
     Type Release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
 
