@@ -1,5 +1,7 @@
 #include "registration/CommandLine.h"
 
+#include "registration/Joined.h"
+
 namespace pelnor {
 
 namespace {
@@ -34,7 +36,7 @@ bool IsOneOf(const Text& name, const char16_t* const (&names)[N]) {
     return false;
 }
 
-const Text kSwitches =
+constexpr char16_t kSwitches[] =
     u"/S, /SILENT, /VERYSILENT, /QUIET, /QN\n"
     u"    Register every component without showing a window or a message.\n"
     u"/LOG\n"
@@ -48,7 +50,7 @@ const Text kSwitches =
     u"\n"
     u"Switches may begin with / or -, in any letter case.";
 
-const Text kExitCodes =
+constexpr char16_t kExitCodes[] =
     u"Exit codes of a silent run:\n"
     u"0\tevery component registered\n"
     u"1603\ta component failed, or Pelnor could not start the run\n"
@@ -164,12 +166,12 @@ CommandLine ParseArguments(const std::vector<Text>& arguments) {
 }
 
 Text HelpText() {
-    return kSwitches + u"\n\n" + kExitCodes;
+    return Joined({kSwitches, u"\n\n", kExitCodes});
 }
 
 Text BadCommandLineText(const Text& argument) {
-    const Text shown = argument.empty() ? Text(u"\"\"") : argument;
-    return u"The command line was not understood: " + shown + u"\nNothing was done.\n\n" + kSwitches;
+    return Joined({u"The command line was not understood: ", argument.empty() ? u"\"\"" : std::u16string_view(argument),
+                   u"\nNothing was done.\n\n", kSwitches});
 }
 
 }  // namespace pelnor

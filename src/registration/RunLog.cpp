@@ -1,20 +1,22 @@
 #include "registration/RunLog.h"
 
 #include "registration/Decimal.h"
+#include "registration/Joined.h"
 
 namespace pelnor {
 
 namespace {
 
-Text Digits(int number, std::size_t width) {
-    Text text = DecimalText(static_cast<std::uint64_t>(number < 0 ? -number : number));
-    if (text.size() < width) text.insert(0, width - text.size(), u'0');
-    return text;
+// Writes `value` in `width` digits at `at`.
+void PutDigits(char16_t* at, unsigned value, int width) {
+    for (int place = width - 1; place >= 0; --place, value /= 10) at[place] = static_cast<char16_t>(u'0' + value % 10);
 }
 
 // "0.251 s"
 Text Seconds(std::uint64_t ms) {
-    return DecimalText(ms / 1000) + u"." + Digits(static_cast<int>(ms % 1000), 3) + u" s";
+    char16_t fraction[] = u".000 s";
+    PutDigits(fraction + 1, static_cast<unsigned>(ms % 1000), 3);
+    return Joined({DecimalText(ms / 1000), fraction});
 }
 
 Text CopyText(const ComponentRecord& record) {
@@ -24,7 +26,7 @@ Text CopyText(const ComponentRecord& record) {
         case CopyDone::TakenBack: return u"copied into the system folder and removed again";
         case CopyDone::NotCopied: break;
     }
-    return u"not copied: " + record.notCopiedWhy;
+    return Joined({u"not copied: ", record.notCopiedWhy});
 }
 
 Text ServerText(const ComponentRecord& record) {
@@ -32,11 +34,12 @@ Text ServerText(const ComponentRecord& record) {
         case ServerDone::None: return u"no registration server started";
         case ServerDone::NotStarted: return u"its registration server could not be started";
         case ServerDone::Ended: break;
-        case ServerDone::StillRunning: return u"its registration server still running after " + Seconds(record.serverMs);
+        case ServerDone::StillRunning:
+            return Joined({u"its registration server still running after ", Seconds(record.serverMs)});
         case ServerDone::Lost: return u"its registration server could not be followed";
     }
-    return u"its registration server ended with exit code " + DecimalText(record.exitCode) + u" after " +
-           Seconds(record.serverMs);
+    return Joined({u"its registration server ended with exit code ", DecimalText(record.exitCode), u" after ",
+                   Seconds(record.serverMs)});
 }
 
 }  // namespace
@@ -71,11 +74,20 @@ std::string Utf8(const Text& text) {
 }
 
 Text TimeStamp(const LocalTime& time) {
+    char16_t text[] = u"0000-00-00T00:00:00.000+00:00";
+    PutDigits(text, static_cast<unsigned>(time.year), 4);
+    PutDigits(text + 5, static_cast<unsigned>(time.month), 2);
+    PutDigits(text + 8, static_cast<unsigned>(time.day), 2);
+    PutDigits(text + 11, static_cast<unsigned>(time.hour), 2);
+    PutDigits(text + 14, static_cast<unsigned>(time.minute), 2);
+    PutDigits(text + 17, static_cast<unsigned>(time.second), 2);
+    PutDigits(text + 20, static_cast<unsigned>(time.millisecond), 3);
     const int offset = time.utcOffsetMinutes;
-    return Digits(time.year, 4) + u"-" + Digits(time.month, 2) + u"-" + Digits(time.day, 2) + u"T" +
-           Digits(time.hour, 2) + u":" + Digits(time.minute, 2) + u":" + Digits(time.second, 2) + u"." +
-           Digits(time.millisecond, 3) + (offset < 0 ? u"-" : u"+") + Digits(offset / 60, 2) + u":" +
-           Digits(offset % 60, 2);
+    const unsigned distance = static_cast<unsigned>(offset < 0 ? -offset : offset);
+    text[23] = offset < 0 ? u'-' : u'+';
+    PutDigits(text + 24, distance / 60, 2);
+    PutDigits(text + 27, distance % 60, 2);
+    return text;
 }
 
 std::string LogLine(const LocalTime& time, const Text& event) {
@@ -86,21 +98,21 @@ std::string LogLine(const LocalTime& time, const Text& event) {
         if (c == u'\r' || c == u'\n') c = u' ';
     }
     while (!flat.empty() && flat.back() == u' ') flat.pop_back();
-    return Utf8(TimeStamp(time) + u" " + flat) + "\r\n";
+    return Utf8(Joined({TimeStamp(time), u" ", flat})) + "\r\n";
 }
 
 Text ComponentEvent(const ComponentRecord& record) {
-    return record.name + u": " + CopyText(record) + u"; " + ServerText(record) + u"; " +
-           (record.failure ? u"Failed: " + *record.failure : Text(u"Done"));
+    return Joined({record.name, u": ", CopyText(record), u"; ", ServerText(record), u"; ",
+                   record.failure ? u"Failed: " : u"Done", record.failure ? *record.failure : Text()});
 }
 
 void RunLog::Header(const LogHeader& header) {
-    Event(u"Pelnor " + header.version + u" started" + (header.silent ? u", silent" : u", with its window"));
-    Event(u"Folder: " + header.folder);
-    Event(u"System folder: " + header.systemFolder);
-    Event(u"Elevated: " + (header.elevated ? Text(*header.elevated ? u"yes" : u"no") : Text(u"unknown")));
-    Event(u"Windows: " + header.system);
-    Event(u"Command line: " + header.commandLine);
+    Event(Joined({u"Pelnor ", header.version, header.silent ? u" started, silent" : u" started, with its window"}));
+    Event(Joined({u"Folder: ", header.folder}));
+    Event(Joined({u"System folder: ", header.systemFolder}));
+    Event(Joined({u"Elevated: ", !header.elevated ? u"unknown" : *header.elevated ? u"yes" : u"no"}));
+    Event(Joined({u"Windows: ", header.system}));
+    Event(Joined({u"Command line: ", header.commandLine}));
 }
 
 void RunLog::Event(const Text& event) {
@@ -118,8 +130,9 @@ void RunLog::Component(const ComponentRecord& record) {
 }
 
 void RunLog::Finished(int exitCode) {
-    Event(u"Finished: " + DecimalText(components_) + u" components, " + DecimalText(components_ - failed_) +
-          u" registered, " + DecimalText(failed_) + u" failed; exit code " + DecimalText(static_cast<std::uint64_t>(exitCode)));
+    Event(Joined({u"Finished: ", DecimalText(components_), u" components, ", DecimalText(components_ - failed_),
+                  u" registered, ", DecimalText(failed_), u" failed; exit code ",
+                  DecimalText(static_cast<std::uint64_t>(exitCode))}));
 }
 
 }  // namespace pelnor

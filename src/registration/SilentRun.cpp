@@ -1,13 +1,14 @@
 #include "registration/SilentRun.h"
 
 #include "registration/Diagnosis.h"
+#include "registration/Joined.h"
 #include "registration/Startup.h"
 
 namespace pelnor {
 
 namespace {
 
-const Text kAnotherRunning = u"Another Pelnor is running; nothing was done.";
+constexpr char16_t kAnotherRunning[] = u"Another Pelnor is running; nothing was done.";
 
 // A command line that asks for no run is answered first, then the log opened.
 RunLog LogAfterAnswering(const StartRequest& request, Deployment& deployment, Shell& shell) {
@@ -39,10 +40,10 @@ RunLog OpenRunLog(const StartRequest& request, Deployment& deployment, Shell& sh
         return RunLog(deployment.OpenLog(path), deployment);
     } catch (const PlatformError& error) {
         if (!request.silent) {
-            const Text named = path.empty() ? Text(u"in the temporary folder") : path;
-            shell.ShowMessageBox(u"The log file " + named + u" could not be opened: " + ReasonOf(error) +
-                                     u"\nNothing was done.",
-                                 kIconStop, shell.GetApplicationTitle());
+            const std::u16string_view named = path.empty() ? u"in the temporary folder" : std::u16string_view(path);
+            shell.ShowMessageBox(
+                Joined({u"The log file ", named, u" could not be opened: ", ReasonOf(error), u"\nNothing was done."}),
+                kIconStop, shell.GetApplicationTitle());
         }
         shell.EndProgram(ExitCodeFor(Outcome::Refused, request.silent));
         throw;
@@ -93,7 +94,7 @@ UnattendedStart::UnattendedStart(Deployment& deployment, pelnor::Shell& shell, S
         // The window's start asks again, and its answer stands. A silent one
         // that cannot tell must not run beside another.
         if (!request_.silent) return;
-        log_.Event(u"Whether another Pelnor is running could not be told: " + ReasonOf(error));
+        log_.Event(Joined({u"Whether another Pelnor is running could not be told: ", ReasonOf(error)}));
         shell_.End(Outcome::Refused);
     }
     if (!running) return;
