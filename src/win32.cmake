@@ -10,6 +10,7 @@ add_library(pelnor_win32 OBJECT
   platform/win32/SortKey.cpp
   platform/win32/Win32Error.cpp
   platform/win32/Win32Platform.cpp
+  platform/win32/WindowShell.cpp
   platform/win32/Win32Deployment.cpp
   platform/win32/WindowGeometry.cpp
 )

@@ -8,7 +8,8 @@ namespace pelnor {
 
 // List1's entries: kept sorted by text, letter case ignored. Indexes and
 // counts are 16-bit signed, so the list holds at most 32,767 entries; an
-// index the list does not hold throws PlatformError.
+// index the list does not hold throws PlatformError. The list is the program's
+// own: a failure here is a broken invariant, which callers let through.
 class EntryList {
 public:
     virtual ~EntryList() = default;

@@ -4,6 +4,12 @@
 
 namespace pelnor {
 
+// A control's place relative to the window's inner area, in twips.
+struct Bounds {
+    float left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
 // A twip is 1/1440 inch, so a pixel is 1440 / DPI twips: 15 only at 96 DPI.
 inline constexpr float kTwipsPerInch = 1440.0f;
 

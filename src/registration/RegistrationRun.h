@@ -1,24 +1,18 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/EntryList.h"
+#include "platform/FileSystem.h"
+#include "platform/Servers.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "registration/RunReport.h"
+#include "registration/RunStage.h"
+#include "registration/ServerPool.h"
 
 namespace pelnor {
 
-// Registration servers mostly wait on the system's services rather than
-// compute, so as many run at once as the machine has logical processors,
-// within these bounds; at the cap the run waits for whichever ends first
-// before it starts the next.
-constexpr std::size_t kMinRunningServers = 4;
-constexpr std::size_t kMaxRunningServers = 16;
-
-constexpr std::size_t RunningServerCap(std::uint32_t logicalProcessors) {
-    if (logicalProcessors < kMinRunningServers) return kMinRunningServers;
-    if (logicalProcessors > kMaxRunningServers) return kMaxRunningServers;
-    return logicalProcessors;
-}
 // A server that has not ended this long after its start is left running and
 // its entry fails. The program is built with this bound unless its build
 // sets another.
@@ -39,23 +33,32 @@ constexpr int kExitOnRequest = 0;
 // name can change what runs or what it is given.
 Text RegistrationCommandLine(const Text& strSysDir, const Text& name);
 
-// What a registration server's exit code means, in words.
-Text DescribeServerExitCode(std::uint32_t exitCode);
+// What a registration run reaches the system through. It needs no window:
+// the entries can be any list, and the servers' waits pump a window only
+// where there is one.
+struct RunSeams {
+    EntryList& entries;
+    FileSystem& files;
+    Servers& servers;
+    System& system;
+};
+
+// Registers every ticked entry of the list, marking each with its outcome,
+// and gives what the user is to be told. Input and output that fail (copy,
+// read, delete, start, wait, listing) fail their entry; a failing operation
+// on the list itself is let through, with nothing further started.
+// `serverTimeoutMs` bounds each registration server from its start.
+RunSummary RegisterTickedEntries(const RunSeams& seams, const Text& strAppDir, const Text& strSysDir,
+                                 std::uint32_t serverTimeoutMs = kServerTimeoutMs);
+
+// Shows the closing message for `summary` and ends the program with the
+// run's status.
+void FinishRun(Shell& shell, const RunSummary& summary);
 
 // The Click of Command1: registers every ticked entry of List1, reports the
 // outcome and ends the program, or warns and returns when nothing is ticked.
-// `serverTimeoutMs` bounds each registration server from its start.
-void Command1Click(Platform& platform, const Text& strAppDir, const Text& strSysDir,
-                   std::uint32_t serverTimeoutMs = kServerTimeoutMs);
-
-// Where a Click of Command1 stands: none is under way, it is in its first
-// yield, or it is past that yield until the program ends or the Click returns.
-enum class RunStage { None, Yield, UnderWay };
-RunStage CurrentRunStage();
-// A close of the window or "Exit" that comes during a Click waits for it: a
-// run then shows its closing message and ends the program with its status as
-// usual; after the first yield or the nothing-ticked warning the program ends
-// then, with nothing done.
-void RequestEndAfterRun();
+// A Click while another is under way does nothing.
+void Command1Click(RunStage& stage, Shell& shell, const RunSeams& seams, const Text& strAppDir,
+                   const Text& strSysDir, std::uint32_t serverTimeoutMs = kServerTimeoutMs);
 
 }  // namespace pelnor

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "registration/ComponentFile.h"
 
 namespace pelnor {

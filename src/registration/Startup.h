@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/EntryList.h"
+#include "platform/FileSystem.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
 
 namespace pelnor {
 
@@ -16,10 +19,11 @@ constexpr int kExitRefused = 1;
 Text WithTrailingBackslash(const Text& path);
 
 // The window's creation step: runs before any control exists.
-void FormCreate(Platform& platform);
+void FormCreate(System& system);
 
 // The window's load step: sets strAppDir and strSysDir and fills List1 with
 // the components found, every one ticked, or ends the program.
-void FormLoad(Platform& platform, Text& strAppDir, Text& strSysDir);
+void FormLoad(System& system, FileSystem& files, Shell& shell, EntryList& List1, Text& strAppDir,
+              Text& strSysDir);
 
 }  // namespace pelnor

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EntryList.h"
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
-#include "platform/win32/WindowHost.h"
 #include "ui/EntryKeys.h"
 #include "ui/PendingEntries.h"
 

@@ -1,37 +1,26 @@
 #include "ui/Commands.h"
 
+#include "platform/Servers.h"
 #include "registration/RegistrationRun.h"
-#include "ui/Layout.h"
 
 namespace pelnor {
 
-void FormResize(Platform& platform, bool minimised) {
-    const WindowSize size{platform.GetWindowWidth(), platform.GetWindowHeight(), minimised};
-    const auto list = ListBoundsFor(size);
-    if (!list) return;
-    platform.SetControlBounds(Control::List1, *list);
-    // The list may not take the size asked for; what it took places the rest.
-    for (const Placement& placement : FollowerBoundsFor(platform.GetControlBounds(Control::List1))) {
-        platform.SetControlBounds(placement.control, placement.bounds);
-    }
-}
-
-void lblHomepageClick(Platform& platform, const Text& strHomepage) {
+void lblHomepageClick(System& system, std::uintptr_t window, const Text& strHomepage) {
     // Empty texts, not absent ones, for the parameters and the folder.
-    platform.ShellExecuteA(platform.GetWindowHandle(), u"Open", strHomepage, u"", u"", kShowNormal);
+    system.ShellExecuteA(window, u"Open", strHomepage, u"", u"", kShowNormal);
 }
 
-void Command2Click(Platform& platform) {
-    if (CurrentRunStage() == RunStage::UnderWay) {
-        RequestEndAfterRun();
+void Command2Click(RunStage& stage, Shell& shell) {
+    if (stage.Current() == RunStage::Step::UnderWay) {
+        stage.RequestEnd();
         return;
     }
-    platform.EndProgram(kExitOnRequest);
+    shell.EndProgram(kExitOnRequest);
 }
 
-bool FormQueryClose() {
-    if (CurrentRunStage() == RunStage::None) return true;
-    RequestEndAfterRun();
+bool FormQueryClose(RunStage& stage) {
+    if (stage.Current() == RunStage::Step::None) return true;
+    stage.RequestEnd();
     return false;
 }
 

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-#include "platform/Platform.h"
-
 namespace pelnor {
+
+// The controls of frmPelnor whose size and place the layout sets.
+enum class Control { List1, Command1, Command2, lblHomepage, ImgHomepage };
 
 // Fixed child-window IDs of frmPelnor's controls; the end-to-end driver finds
 // the controls by them.

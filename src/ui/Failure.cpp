@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/WindowShell.h"
 
 namespace pelnor {
 
 namespace {
 
-const wchar_t kCaption[] = L"Pelnor";
 constexpr UINT kExitFailure = 1;
 
 }  // namespace
@@ -20,9 +20,9 @@ void ReportFailure(const std::exception& failure, HWND owner) noexcept {
         if (const auto* platformError = dynamic_cast<const PlatformError*>(&failure)) {
             if (!platformError->Message().empty()) text += u"\n\n" + platformError->Message();
         }
-        ::MessageBoxW(owner, win32::AsWide(text), kCaption, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
+        ::MessageBoxW(owner, win32::AsWide(text), win32::kApplicationTitle, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
     } catch (...) {
-        ::MessageBoxW(owner, L"Pelnor has to stop after an error.", kCaption, MB_OK | MB_ICONHAND);
+        ::MessageBoxW(owner, L"Pelnor has to stop after an error.", win32::kApplicationTitle, MB_OK | MB_ICONHAND);
     }
 }
 

@@ -3,7 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/Twips.h"
+#include "ui/ControlIds.h"
 
 namespace pelnor {
 

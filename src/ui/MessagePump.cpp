@@ -33,10 +33,9 @@ bool PressFocusedButtonOnEnter(const win32::WindowHost& host, const MSG& message
     constexpr LPARAM kRepeated = 1 << 30;
     if (host.Window() == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
     HWND focus = ::GetFocus();
-    if (focus == nullptr ||
-        (focus != host.ControlWindow(Control::Command1) && focus != host.ControlWindow(Control::Command2))) {
-        return false;
-    }
+    if (focus == nullptr || !::IsChild(host.Window(), focus)) return false;
+    constexpr LRESULT kPushButton = DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON;
+    if ((::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & kPushButton) == 0) return false;
     if ((message.lParam & kRepeated) == 0) ::SendMessageW(focus, BM_CLICK, 0, 0);
     return true;
 }

@@ -10,6 +10,8 @@
 #include "platform/Twips.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/WindowGeometry.h"
+#include "platform/win32/WindowShell.h"
 #include "registration/RegistrationRun.h"
 #include "ui/Commands.h"
 #include "ui/Homepage.h"
@@ -21,9 +23,7 @@ namespace pelnor {
 
 namespace {
 
-
 const wchar_t kWindowClass[] = L"frmPelnor";
-const wchar_t kCaption[] = L"Pelnor";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr float kClientWidth = 7140;
@@ -92,7 +92,8 @@ POINT CentredOnWorkArea(int width, int height) {
 
 }  // namespace
 
-frmPelnor::frmPelnor(Platform& platform) : strHomepage(kHomepage), platform_(platform) {}
+frmPelnor::frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system)
+    : strHomepage(kHomepage), files_(files), servers_(servers), shell_(shell), system_(system) {}
 
 frmPelnor::~frmPelnor() {
     if (hwnd_ == nullptr) return;
@@ -104,12 +105,6 @@ frmPelnor::~frmPelnor() {
     HWND window = std::exchange(hwnd_, nullptr);
     List1_.Forget();
     ::DestroyWindow(window);
-}
-
-HWND frmPelnor::ControlWindow(Control control) const {
-    HWND child = HandleOf(controls_, control);
-    if (child == nullptr) win32::ThrowError("ControlWindow", ERROR_INVALID_WINDOW_HANDLE);
-    return child;
 }
 
 bool frmPelnor::PumpMessages(bool dropInput) {
@@ -160,7 +155,7 @@ void frmPelnor::Create(HINSTANCE instance) {
     // would cost a round of window messages.
     const POINT place = CentredOnWorkArea(width, height);
     // WM_NCCREATE stores `this` with the window; see WindowProc.
-    if (!::CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, place.x, place.y, width, height,
+    if (!::CreateWindowExW(kWindowExStyle, kWindowClass, win32::kApplicationTitle, kWindowStyle, place.x, place.y, width, height,
                            nullptr, nullptr, instance, this)) {
         win32::ThrowLastError("CreateWindowExW");
     }
@@ -258,7 +253,7 @@ void frmPelnor::ArrangeTabOrder() {
 void frmPelnor::Show(int showCommand) {
     // The first layout, for the size the window is shown at; every later
     // one comes with WM_SIZE.
-    FormResize(platform_, false);
+    LayOut(false);
     List1_.TakeInput();
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
         // Nothing of the window reaches the screen before all of it is
@@ -345,7 +340,7 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC:
             return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CLOSE:
-            if (FormQueryClose()) ::DestroyWindow(hwnd_);
+            if (FormQueryClose(stage_)) ::DestroyWindow(hwnd_);
             return 0;
         case WM_DESTROY:
             OnDestroy();
@@ -370,7 +365,19 @@ void frmPelnor::OnSize(UINT state) {
     // The first WM_SIZE comes while the window is being made, before its
     // controls exist.
     if (List1_.Handle() == nullptr) return;
-    FormResize(platform_, state == SIZE_MINIMIZED);
+    LayOut(state == SIZE_MINIMIZED);
+}
+
+void frmPelnor::LayOut(bool minimised) {
+    const WindowSize size{win32::OuterWidth(hwnd_, scale_), win32::OuterHeight(hwnd_, scale_), minimised};
+    const auto list = ListBoundsFor(size);
+    if (!list) return;
+    HWND List1 = HandleOf(controls_, Control::List1);
+    win32::SetControlBounds(hwnd_, List1, *list, scale_);
+    // The list may not take the size asked for; what it took places the rest.
+    for (const Placement& placement : FollowerBoundsFor(win32::ControlBounds(hwnd_, List1, scale_))) {
+        win32::SetControlBounds(hwnd_, HandleOf(controls_, placement.control), placement.bounds, scale_);
+    }
 }
 
 void frmPelnor::OnGetMinMaxInfo(MINMAXINFO& limits) const {
@@ -384,14 +391,19 @@ void frmPelnor::OnGetMinMaxInfo(MINMAXINFO& limits) const {
 void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
         case kIdCommand1:
-            if (code == BN_CLICKED) Command1Click(platform_, strAppDir, strSysDir, kBuiltServerTimeoutMs);
+            if (code == BN_CLICKED) {
+                Command1Click(stage_, shell_, RunSeams{List1_, files_, servers_, system_}, strAppDir, strSysDir,
+                              kBuiltServerTimeoutMs);
+            }
             break;
         case kIdCommand2:
-            if (code == BN_CLICKED) Command2Click(platform_);
+            if (code == BN_CLICKED) Command2Click(stage_, shell_);
             break;
         case kIdLblHomepage:
             // The second click of a double click is a click too.
-            if (code == STN_CLICKED || code == STN_DBLCLK) lblHomepageClick(platform_, strHomepage);
+            if (code == STN_CLICKED || code == STN_DBLCLK) {
+                lblHomepageClick(system_, reinterpret_cast<std::uintptr_t>(hwnd_), strHomepage);
+            }
             break;
         default:
             break;

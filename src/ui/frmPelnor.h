@@ -4,10 +4,14 @@
 
 #include <array>
 
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
+#include "platform/Servers.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
+#include "registration/RunStage.h"
 #include "ui/CheckList.h"
 #include "ui/ControlIds.h"
 #include "ui/Failure.h"
@@ -15,11 +19,12 @@
 namespace pelnor {
 
 // The program's one window. It owns its controls, List1 among them, its
-// message pump and the two folder texts that the load step sets and the
-// registration run reads. The platform reaches it as its window host.
+// layout, its message pump, the stage of a registration run, and the two
+// folder texts that the load step sets and the run reads. The shell and the
+// servers' waits reach it as their window host.
 class frmPelnor final : public win32::WindowHost {
 public:
-    explicit frmPelnor(Platform& platform);
+    frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system);
     ~frmPelnor();
     frmPelnor(const frmPelnor&) = delete;
     frmPelnor& operator=(const frmPelnor&) = delete;
@@ -35,10 +40,9 @@ public:
     // The home-page address, a build setting: the link's caption and target.
     const Text strHomepage;
 
+    EntryList& List1() noexcept { return List1_; }
+
     HWND Window() const noexcept override { return hwnd_; }
-    HWND ControlWindow(Control control) const override;
-    EntryList& List1() override { return List1_; }
-    const win32::ScreenScale& Scale() const noexcept override { return scale_; }
     bool PumpMessages(bool dropInput) override;
     void ShowWaitPointer(bool shown) override;
 
@@ -50,6 +54,11 @@ private:
     void CreateControls(HINSTANCE instance);
     void ArrangeTabOrder();
 
+    // Lays the controls out for the window's current outer size; skipped
+    // while the window is minimised or smaller than the layout allows, the
+    // controls then staying where they were.
+    void LayOut(bool minimised);
+
     void OnActivate(WORD state);
     void OnSize(UINT state);
     void OnGetMinMaxInfo(MINMAXINFO& limits) const;
@@ -60,7 +69,11 @@ private:
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
     void OnDestroy();
 
-    Platform& platform_;
+    FileSystem& files_;
+    Servers& servers_;
+    Shell& shell_;
+    System& system_;
+    RunStage stage_;
     const win32::ScreenScale scale_;
     HWND hwnd_ = nullptr;
     // Kept as made: finding a control by its ID asks the window server.

@@ -16,11 +16,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         pelnor::win32::DisableInputMethod();
 
         pelnor::win32::Win32Platform platform;
-        pelnor::frmPelnor form(platform);
+        pelnor::frmPelnor form(platform.files, platform.servers, platform.shell, platform.system);
         platform.AttachWindow(&form);
-        pelnor::FormCreate(platform);
+        pelnor::FormCreate(platform.system);
         form.Create(instance);
-        pelnor::FormLoad(platform, form.strAppDir, form.strSysDir);
+        pelnor::FormLoad(platform.system, platform.files, platform.shell, form.List1(), form.strAppDir,
+                         form.strSysDir);
         form.Show(showCommand);
         return pelnor::RunMessageLoop(form);
     } catch (const std::exception& failure) {

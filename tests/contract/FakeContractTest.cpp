@@ -11,7 +11,7 @@ class FakeSubject {
 public:
     FakeSubject() {
         // As low as the real one's list here.
-        fake_.visibleRows = 3;
+        fake_.list.visibleRows = 3;
         // "exit N" ends with N; anything else runs on.
         fake_.programExitCode = [](const Text& commandLine) -> std::optional<std::uint32_t> {
             const Text prefix = u"exit ";
@@ -20,7 +20,10 @@ public:
         };
     }
 
-    Platform& platform() { return fake_; }
+    EntryList& entries() { return fake_.list; }
+    FileSystem& files() { return fake_; }
+    Servers& servers() { return fake_; }
+    System& system() { return fake_; }
 
     Text NewFolder() {
         const Text folder = u"C:\\Contract\\" + Text(1, static_cast<char16_t>(u'a' + folders_++)) + u"\\";
@@ -50,9 +53,9 @@ public:
     }
     Text ProgramRunning() { return u"run"; }
 
-    void SelectEntry(std::int16_t index) { fake_.selectedEntry = index; }
-    std::optional<std::int16_t> SelectedEntry() { return fake_.selectedEntry; }
-    std::pair<int, int> View() { return {fake_.topIndex, fake_.visibleRows}; }
+    void SelectEntry(std::int16_t index) { fake_.list.selectedEntry = index; }
+    std::optional<std::int16_t> SelectedEntry() { return fake_.list.selectedEntry; }
+    std::pair<int, int> View() { return {fake_.list.topIndex, fake_.list.visibleRows}; }
 
 private:
     testing::FakePlatform fake_;

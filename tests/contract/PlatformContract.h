@@ -1,9 +1,13 @@
 #pragma once
 
-// What every Platform must do alike, checked on each implementation through
-// a Subject that sets up its files, programs and list:
+// What every implementation of the platform's roles must do alike, checked on
+// each through a Subject that gives its roles and sets up its files, programs
+// and list:
 //
-//   Platform& platform();
+//   EntryList& entries();
+//   FileSystem& files();
+//   Servers& servers();
+//   System& system();
 //   Text NewFolder();                      // fresh and empty, ends in "\"
 //   void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0);
 //   void MakeFolder(const Text& path, std::uint32_t attributes = 0);
@@ -26,7 +30,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/EntryList.h"
+#include "platform/FileSystem.h"
+#include "platform/Servers.h"
+#include "platform/System.h"
 
 namespace pelnor::contract {
 
@@ -34,20 +41,23 @@ template <typename Subject>
 class PlatformContract : public ::testing::Test {
 protected:
     Subject subject_;
-    Platform& platform() { return subject_.platform(); }
+    EntryList& entries() { return subject_.entries(); }
+    FileSystem& files() { return subject_.files(); }
+    Servers& servers() { return subject_.servers(); }
+    System& system() { return subject_.system(); }
 
     std::vector<Text> EntryTexts() {
         std::vector<Text> texts;
-        for (std::int16_t index = 0; index < platform().GetEntryCount(); ++index) {
-            texts.push_back(platform().GetEntryText(index));
+        for (std::int16_t index = 0; index < entries().GetEntryCount(); ++index) {
+            texts.push_back(entries().GetEntryText(index));
         }
         return texts;
     }
 
     std::vector<Text> Listing(const Text& pattern, std::uint32_t mask) {
         std::vector<Text> names;
-        for (Text name = platform().FirstMatchingFile(pattern, mask); !name.empty();
-             name = platform().NextMatchingFile()) {
+        for (Text name = files().FirstMatchingFile(pattern, mask); !name.empty();
+             name = files().NextMatchingFile()) {
             names.push_back(name);
         }
         std::sort(names.begin(), names.end());
@@ -85,69 +95,65 @@ TYPED_TEST_P(PlatformContract, ListKeepsItsEntriesInWordOrder) {
     for (const SortCase& c : kSortCases) {
         SCOPED_TRACE(c.what);
         TypeParam fresh;  // an empty list for each case
-        for (const Text& text : c.added) fresh.platform().AddEntry(text);
+        for (const Text& text : c.added) fresh.entries().AddEntry(text);
         std::vector<Text> listed;
-        for (std::int16_t index = 0; index < fresh.platform().GetEntryCount(); ++index) {
-            listed.push_back(fresh.platform().GetEntryText(index));
+        for (std::int16_t index = 0; index < fresh.entries().GetEntryCount(); ++index) {
+            listed.push_back(fresh.entries().GetEntryText(index));
         }
         EXPECT_EQ(listed, c.listed);
     }
 }
 
 TYPED_TEST_P(PlatformContract, SetEntryTextKeepsPlaceTickAndSelection) {
-    Platform& platform = this->platform();
-    for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) platform.AddEntry(text);
-    platform.SetEntryTicked(0, true);
-    platform.SetEntryTicked(2, true);
+    for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) this->entries().AddEntry(text);
+    this->entries().SetEntryTicked(0, true);
+    this->entries().SetEntryTicked(2, true);
     this->subject_.SelectEntry(1);
 
     // Marks that would sort elsewhere stay where the entry was.
-    platform.SetEntryText(0, u"z.ocx Done");
-    platform.SetEntryText(1, u"a.ocx Failed");
+    this->entries().SetEntryText(0, u"z.ocx Done");
+    this->entries().SetEntryText(1, u"a.ocx Failed");
     EXPECT_EQ(this->EntryTexts(), (std::vector<Text>{u"z.ocx Done", u"a.ocx Failed", u"f.ocx"}));
-    EXPECT_TRUE(platform.IsEntryTicked(0));
-    EXPECT_FALSE(platform.IsEntryTicked(1));
-    EXPECT_TRUE(platform.IsEntryTicked(2));
-    EXPECT_EQ(platform.GetTickedCount(), 2);
+    EXPECT_TRUE(this->entries().IsEntryTicked(0));
+    EXPECT_FALSE(this->entries().IsEntryTicked(1));
+    EXPECT_TRUE(this->entries().IsEntryTicked(2));
+    EXPECT_EQ(this->entries().GetTickedCount(), 2);
     EXPECT_EQ(this->subject_.SelectedEntry(), std::optional<std::int16_t>(1));
 }
 
 TYPED_TEST_P(PlatformContract, TicksBelongToTheirEntry) {
-    Platform& platform = this->platform();
-    platform.AddEntry(u"m.ocx");
-    EXPECT_FALSE(platform.IsEntryTicked(0));  // an entry arrives unticked
-    platform.SetEntryTicked(0, true);
+    this->entries().AddEntry(u"m.ocx");
+    EXPECT_FALSE(this->entries().IsEntryTicked(0));  // an entry arrives unticked
+    this->entries().SetEntryTicked(0, true);
     // Entries added before and after it move it, with its tick.
-    platform.AddEntry(u"a.ocx");
-    platform.AddEntry(u"z.ocx");
+    this->entries().AddEntry(u"a.ocx");
+    this->entries().AddEntry(u"z.ocx");
     EXPECT_EQ(this->EntryTexts(), (std::vector<Text>{u"a.ocx", u"m.ocx", u"z.ocx"}));
-    EXPECT_FALSE(platform.IsEntryTicked(0));
-    EXPECT_TRUE(platform.IsEntryTicked(1));
-    EXPECT_FALSE(platform.IsEntryTicked(2));
-    platform.SetEntryTicked(1, false);
-    EXPECT_EQ(platform.GetTickedCount(), 0);
+    EXPECT_FALSE(this->entries().IsEntryTicked(0));
+    EXPECT_TRUE(this->entries().IsEntryTicked(1));
+    EXPECT_FALSE(this->entries().IsEntryTicked(2));
+    this->entries().SetEntryTicked(1, false);
+    EXPECT_EQ(this->entries().GetTickedCount(), 0);
 }
 
 TYPED_TEST_P(PlatformContract, ListRefusesIndexesItDoesNotHold) {
-    Platform& platform = this->platform();
-    platform.AddEntry(u"a.ocx");
+    this->entries().AddEntry(u"a.ocx");
     for (const std::int16_t index : {std::int16_t{-1}, std::int16_t{1}, std::int16_t{32767}}) {
         SCOPED_TRACE(index);
-        EXPECT_THROW(platform.GetEntryText(index), PlatformError);
-        EXPECT_THROW(platform.IsEntryTicked(index), PlatformError);
-        EXPECT_THROW(platform.SetEntryTicked(index, true), PlatformError);
-        EXPECT_THROW(platform.SetEntryText(index, u"x"), PlatformError);
+        EXPECT_THROW(this->entries().GetEntryText(index), PlatformError);
+        EXPECT_THROW(this->entries().IsEntryTicked(index), PlatformError);
+        EXPECT_THROW(this->entries().SetEntryTicked(index, true), PlatformError);
+        EXPECT_THROW(this->entries().SetEntryText(index, u"x"), PlatformError);
     }
     EXPECT_EQ(this->EntryTexts(), std::vector<Text>{u"a.ocx"});
 }
 
 TYPED_TEST_P(PlatformContract, ScrollingBringsAnEntryIntoViewOnlyWhenItMust) {
-    Platform& platform = this->platform();
     constexpr std::int16_t kEntries = 40;
     for (std::int16_t i = 0; i < kEntries; ++i) {
         char name[16];
         const int length = std::snprintf(name, sizeof name, "e%d.ocx", 10 + i);
-        platform.AddEntry(Text(name, name + length));
+        this->entries().AddEntry(Text(name, name + length));
     }
     const int rows = this->subject_.View().second;
     ASSERT_GE(rows, 1);
@@ -169,11 +175,11 @@ TYPED_TEST_P(PlatformContract, ScrollingBringsAnEntryIntoViewOnlyWhenItMust) {
         {2, 3, 2, "upwards with the one to keep"},
     };
     for (const auto& step : steps) {
-        platform.ScrollEntryIntoView(step.index, step.keep);
+        this->entries().ScrollEntryIntoView(step.index, step.keep);
         EXPECT_EQ(this->subject_.View().first, step.top) << step.what;
     }
-    EXPECT_THROW(platform.ScrollEntryIntoView(kEntries, kEntries), PlatformError);
-    EXPECT_THROW(platform.ScrollEntryIntoView(-1, -1), PlatformError);
+    EXPECT_THROW(this->entries().ScrollEntryIntoView(kEntries, kEntries), PlatformError);
+    EXPECT_THROW(this->entries().ScrollEntryIntoView(-1, -1), PlatformError);
     EXPECT_EQ(this->subject_.View().first, 2);
 }
 
@@ -203,17 +209,16 @@ TYPED_TEST_P(PlatformContract, ListingTakesOnlyOrdinaryFilesByTheirLongName) {
 }
 
 TYPED_TEST_P(PlatformContract, ListingStartedAgainSeesWhatChanged) {
-    Platform& platform = this->platform();
     const Text folder = this->subject_.NewFolder();
     const Text source = this->subject_.NewFolder() + u"new.ocx";
     this->subject_.MakeFile(folder + u"a.ocx", "x");
     this->subject_.MakeFile(source, "x");
     // A listing that asked only for its first name, as the load step does.
-    EXPECT_EQ(platform.FirstMatchingFile(folder + u"*.OCX", 0), u"a.ocx");
-    platform.CopyFileTo(source, folder + u"new.ocx");
+    EXPECT_EQ(this->files().FirstMatchingFile(folder + u"*.OCX", 0), u"a.ocx");
+    this->files().CopyFileTo(source, folder + u"new.ocx");
     EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
     // Asked again without a change, it gives the whole listing again.
-    EXPECT_FALSE(platform.FirstMatchingFile(folder + u"*.OCX", 0).empty());
+    EXPECT_FALSE(this->files().FirstMatchingFile(folder + u"*.OCX", 0).empty());
     EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
 }
 
@@ -261,7 +266,7 @@ TYPED_TEST_P(PlatformContract, CopyMakesTheWholeFileUnderTheNewName) {
     const Text from = this->subject_.NewFolder();
     const Text to = this->subject_.NewFolder();
     this->subject_.MakeFile(from + u"a.ocx", "component bytes");
-    this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
     EXPECT_EQ(this->subject_.ReadFile(to + u"a.ocx"), std::optional<std::string>("component bytes"));
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"a.ocx"});
     EXPECT_EQ(this->subject_.ReadFile(from + u"a.ocx"), std::optional<std::string>("component bytes"));
@@ -273,11 +278,11 @@ TYPED_TEST_P(PlatformContract, CopyNeverOverwritesAndLeavesNothingOnFailure) {
     this->subject_.MakeFile(from + u"a.ocx", "new");
     this->subject_.MakeFile(to + u"A.OCX", "old");
 
-    EXPECT_THROW(this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx"), PlatformError);
+    EXPECT_THROW(this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx"), PlatformError);
     EXPECT_EQ(this->subject_.ReadFile(to + u"A.OCX"), std::optional<std::string>("old"));
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
 
-    EXPECT_THROW(this->platform().CopyFileTo(from + u"missing.ocx", to + u"b.ocx"), PlatformError);
+    EXPECT_THROW(this->files().CopyFileTo(from + u"missing.ocx", to + u"b.ocx"), PlatformError);
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
 }
 
@@ -290,34 +295,33 @@ TYPED_TEST_P(PlatformContract, ReadFileBytesGivesEveryByte) {
     this->subject_.MakeFile(folder + u"empty.ocx", "");
     this->subject_.MakeFolder(folder + u"folder.ocx");
 
-    EXPECT_EQ(this->platform().ReadFileBytes(folder + u"A.OCX"), std::vector<std::uint8_t>(content.begin(), content.end()));
-    EXPECT_EQ(this->platform().ReadFileBytes(folder + u"empty.ocx"), std::vector<std::uint8_t>{});
-    EXPECT_THROW(this->platform().ReadFileBytes(folder + u"missing.ocx"), PlatformError);
-    EXPECT_THROW(this->platform().ReadFileBytes(folder + u"folder.ocx"), PlatformError);
+    EXPECT_EQ(this->files().ReadFileBytes(folder + u"A.OCX"), std::vector<std::uint8_t>(content.begin(), content.end()));
+    EXPECT_EQ(this->files().ReadFileBytes(folder + u"empty.ocx"), std::vector<std::uint8_t>{});
+    EXPECT_THROW(this->files().ReadFileBytes(folder + u"missing.ocx"), PlatformError);
+    EXPECT_THROW(this->files().ReadFileBytes(folder + u"folder.ocx"), PlatformError);
 }
 
 TYPED_TEST_P(PlatformContract, DeleteFileAtRemovesThatFileAlone) {
-    Platform& platform = this->platform();
     const Text folder = this->subject_.NewFolder();
     this->subject_.MakeFile(folder + u"a.ocx", "x");
     this->subject_.MakeFile(folder + u"b.ocx", "x");
     // A listing that asked only for its first name, as before a copy is made.
-    EXPECT_FALSE(platform.FirstMatchingFile(folder + u"a.ocx", 0).empty());
+    EXPECT_FALSE(this->files().FirstMatchingFile(folder + u"a.ocx", 0).empty());
 
-    platform.DeleteFileAt(folder + u"a.ocx");
+    this->files().DeleteFileAt(folder + u"a.ocx");
 
     EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
     EXPECT_EQ(this->Listing(folder + u"a.ocx", 0), std::vector<Text>{});
-    EXPECT_THROW(platform.DeleteFileAt(folder + u"a.ocx"), PlatformError);
+    EXPECT_THROW(this->files().DeleteFileAt(folder + u"a.ocx"), PlatformError);
     EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
 }
 
 TYPED_TEST_P(PlatformContract, WindowsFolderHoldsTheSystemFolder) {
     Text buffer(255, u' ');
-    const std::uint32_t count = this->platform().GetSystemDirectoryA(buffer, 255);
+    const std::uint32_t count = this->system().GetSystemDirectoryA(buffer, 255);
     ASSERT_GT(count, 0u);
     const Text system = buffer.substr(0, count);
-    Text windows = this->platform().GetWindowsFolder();
+    Text windows = this->files().GetWindowsFolder();
     ASSERT_FALSE(windows.empty());
     if (windows.back() != u'\\') windows += u'\\';
     ASSERT_GT(system.size(), windows.size());
@@ -332,7 +336,7 @@ TYPED_TEST_P(PlatformContract, CopyIsAnOrdinaryFileWhateverTheSourcesAttributes)
     const Text from = this->subject_.NewFolder();
     const Text to = this->subject_.NewFolder();
     this->subject_.MakeFile(from + u"a.ocx", "x", kAttributeHidden | kAttributeSystem);
-    this->platform().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
     EXPECT_EQ(this->Listing(to + u"a.ocx", 0), std::vector<Text>{u"a.ocx"});
 }
 
@@ -345,28 +349,26 @@ inline std::optional<std::pair<ProgramId, std::uint32_t>> Ended(const std::optio
 }
 
 TYPED_TEST_P(PlatformContract, WaitGivesTheProgramsExitCode) {
-    Platform& platform = this->platform();
     for (const std::uint32_t code : {0u, 3u, 5u, 0xC0000005u, 0xC0000409u}) {
         SCOPED_TRACE(code);
-        const ProgramId program = platform.StartProgram(this->subject_.ProgramExiting(code), kShowNormal);
-        EXPECT_EQ(Ended(platform.WaitForFirstProgram({program}, 20000)), std::make_pair(program, code));
+        const ProgramId program = this->servers().StartProgram(this->subject_.ProgramExiting(code), kShowNormal);
+        EXPECT_EQ(Ended(this->servers().WaitForFirstProgram({program}, 20000)), std::make_pair(program, code));
         // Waited for to its end, the program is no longer known.
-        EXPECT_THROW(platform.WaitForFirstProgram({program}, 0), PlatformError);
+        EXPECT_THROW(this->servers().WaitForFirstProgram({program}, 0), PlatformError);
     }
 }
 
 TYPED_TEST_P(PlatformContract, WaitReportsWhicheverProgramEndsFirst) {
-    Platform& platform = this->platform();
-    const ProgramId running = platform.StartProgram(this->subject_.ProgramRunning(), kShowNormal);
-    const ProgramId quick = platform.StartProgram(this->subject_.ProgramExiting(4), kShowNormal);
+    const ProgramId running = this->servers().StartProgram(this->subject_.ProgramRunning(), kShowNormal);
+    const ProgramId quick = this->servers().StartProgram(this->subject_.ProgramExiting(4), kShowNormal);
     // Started last and listed last, it still ends first.
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running, quick}, 20000)), std::make_pair(quick, 4u));
-    const std::uint64_t before = platform.ReadClock();
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 300)), std::nullopt);
+    EXPECT_EQ(Ended(this->servers().WaitForFirstProgram({running, quick}, 20000)), std::make_pair(quick, 4u));
+    const std::uint64_t before = this->servers().ReadClock();
+    EXPECT_EQ(Ended(this->servers().WaitForFirstProgram({running}, 300)), std::nullopt);
     // The clock moves with the wait, give or take its ticks.
-    const std::uint64_t waited = platform.ReadClock() - before;
+    const std::uint64_t waited = this->servers().ReadClock() - before;
     EXPECT_GE(waited, 300u - 32u);
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 0)), std::nullopt);
+    EXPECT_EQ(Ended(this->servers().WaitForFirstProgram({running}, 0)), std::nullopt);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, SetEntryTextKeepsPlaceTickAndSelection,

@@ -57,9 +57,7 @@ public:
     }
 
     HWND Window() const noexcept override { return window_; }
-    HWND ControlWindow(Control) const override { return list_.Handle(); }
-    EntryList& List1() override { return list_; }
-    const win32::ScreenScale& Scale() const noexcept override { return scale_; }
+    EntryList& List1() { return list_; }
     bool PumpMessages(bool dropInput) override { return pelnor::PumpMessages(*this, dropInput); }
     // The contract window has no pointer of its own to show.
     void ShowWaitPointer(bool) override {}
@@ -203,7 +201,11 @@ public:
     Win32Subject(const Win32Subject&) = delete;
     Win32Subject& operator=(const Win32Subject&) = delete;
 
-    Platform& platform() { return platform_; }
+    EntryList& entries() { return window_.List1(); }
+    FileSystem& files() { return platform_.files; }
+    Servers& servers() { return platform_.servers; }
+    System& system() { return platform_.system; }
+    Shell& shell() { return platform_.shell; }
 
     Text NewFolder() { return folders_.Make(); }
     void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0) {
@@ -320,14 +322,14 @@ void CheckOrderIsCompareStringIgnoringCase(bool endFill) {
     }
     added = once;
     Subject subject;
-    for (const Text& text : added) subject.platform().AddEntry(text);
+    for (const Text& text : added) subject.entries().AddEntry(text);
     if (endFill) subject.Window().TakeInput();
-    ASSERT_EQ(subject.platform().GetEntryCount(), static_cast<std::int16_t>(added.size()));
+    ASSERT_EQ(subject.entries().GetEntryCount(), static_cast<std::int16_t>(added.size()));
 
     auto arrival = [&](const Text& text) { return std::find(added.begin(), added.end(), text) - added.begin(); };
-    for (std::int16_t index = 1; index < subject.platform().GetEntryCount(); ++index) {
-        const Text before = subject.platform().GetEntryText(static_cast<std::int16_t>(index - 1));
-        const Text after = subject.platform().GetEntryText(index);
+    for (std::int16_t index = 1; index < subject.entries().GetEntryCount(); ++index) {
+        const Text before = subject.entries().GetEntryText(static_cast<std::int16_t>(index - 1));
+        const Text after = subject.entries().GetEntryText(index);
         SCOPED_TRACE(::testing::PrintToString(before) + " then " + ::testing::PrintToString(after));
         const int order = ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, AsWide(before), -1, AsWide(after), -1);
         ASSERT_NE(order, 0);
@@ -358,15 +360,14 @@ TEST(Win32List, OrderIsCompareStringIgnoringCase) {
 // makes the list wide enough to scroll to the end of the widest.
 TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     FillingList subject;
-    Platform& platform = subject.platform();
     for (const char16_t* text : {u"d.ocx", u"B.ocx", u"a_c.ocx", u"ab.ocx", u"c.ocx",
                                  u"e with a name long enough to reach past the right edge of the list.ocx"}) {
-        platform.AddEntry(text);
+        subject.entries().AddEntry(text);
     }
-    platform.SetEntryTicked(0, true);
-    platform.SetEntryTicked(3, true);
-    platform.SetEntryTicked(4, true);
-    platform.SetEntryTicked(4, false);
+    subject.entries().SetEntryTicked(0, true);
+    subject.entries().SetEntryTicked(3, true);
+    subject.entries().SetEntryTicked(4, true);
+    subject.entries().SetEntryTicked(4, false);
     HWND list = subject.Window().ListHandle();
     EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 0);  // nothing in the list until then
 
@@ -384,16 +385,16 @@ TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
         ASSERT_NE(::SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text)), LB_ERR);
         EXPECT_STREQ(text, expected[index].text);
         EXPECT_EQ(::SendMessageW(list, LB_GETITEMDATA, index, 0) == 0, expected[index].ticked);
-        EXPECT_EQ(platform.IsEntryTicked(static_cast<std::int16_t>(index)), expected[index].ticked);
+        EXPECT_EQ(subject.entries().IsEntryTicked(static_cast<std::int16_t>(index)), expected[index].ticked);
     }
-    EXPECT_EQ(platform.GetTickedCount(), 2);
+    EXPECT_EQ(subject.entries().GetTickedCount(), 2);
     RECT client{};
     ASSERT_TRUE(::GetClientRect(list, &client));
     EXPECT_GT(::SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
     // Later entries go to their place in the list.
-    platform.AddEntry(u"b.ocx");
-    EXPECT_EQ(platform.GetEntryText(3), u"b.ocx");
-    EXPECT_FALSE(platform.IsEntryTicked(3));
+    subject.entries().AddEntry(u"b.ocx");
+    EXPECT_EQ(subject.entries().GetEntryText(3), u"b.ocx");
+    EXPECT_FALSE(subject.entries().IsEntryTicked(3));
 }
 
 // What another thread reads from the list, as a test driver or another
@@ -449,18 +450,17 @@ TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.by);
         ShownList subject;
-        Platform& platform = subject.platform();
-        for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) platform.AddEntry(text);
-        platform.SetEntryTicked(0, true);
-        platform.SetEntryTicked(2, true);
+        for (const char16_t* text : {u"b.ocx", u"d.ocx", u"f.ocx"}) subject.entries().AddEntry(text);
+        subject.entries().SetEntryTicked(0, true);
+        subject.entries().SetEntryTicked(2, true);
         subject.SelectEntry(1);
         HWND list = subject.Window().ListHandle();
         ASSERT_TRUE(::UpdateWindow(list));
 
-        platform.SetEntryText(0, u"z.ocx Done");
-        platform.SetEntryText(1, u"d.ocx Failed");
-        platform.SetEntryText(1, u"a.ocx Done");  // the last text given holds
-        EXPECT_EQ(platform.GetEntryText(1), u"a.ocx Done");
+        subject.entries().SetEntryText(0, u"z.ocx Done");
+        subject.entries().SetEntryText(1, u"d.ocx Failed");
+        subject.entries().SetEntryText(1, u"a.ocx Done");  // the last text given holds
+        EXPECT_EQ(subject.entries().GetEntryText(1), u"a.ocx Done");
 
         ListReader seen(list);
         if (c.paint) {
@@ -474,7 +474,7 @@ TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
         EXPECT_EQ(seen.texts, (std::vector<std::wstring>{L"z.ocx Done", L"a.ocx Done", L"f.ocx"}));
         EXPECT_EQ(seen.ticked, (std::vector<bool>{true, false, true}));
         EXPECT_EQ(seen.selected, 1);
-        EXPECT_EQ(platform.GetTickedCount(), 2);
+        EXPECT_EQ(subject.entries().GetTickedCount(), 2);
     }
 }
 
@@ -485,19 +485,18 @@ TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
 // look handles the queue; the next look at the queue is then due only later.
 void LookAtTheQueue(ShownList& subject, ProgramId program) {
     ::PostMessageW(subject.Window().Window(), WM_NULL, 0, 0);
-    EXPECT_EQ(Ended(subject.platform().WaitForFirstProgram({program}, 0)), std::nullopt);
+    EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({program}, 0)), std::nullopt);
 }
 
 TEST(Win32Waits, TimeoutsShorterThanThePauseBetweenLooksAreKept) {
     ShownList subject;
-    Platform& platform = subject.platform();
-    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    const ProgramId running = subject.servers().StartProgram(subject.ProgramRunning(), kShowNormal);
     for (const std::uint32_t timeout : {0u, 40u, 120u}) {
         SCOPED_TRACE(timeout);
         LookAtTheQueue(subject, running);
-        const std::uint64_t before = platform.ReadClock();
-        EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, timeout)), std::nullopt);
-        const std::uint64_t waited = platform.ReadClock() - before;
+        const std::uint64_t before = subject.servers().ReadClock();
+        EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({running}, timeout)), std::nullopt);
+        const std::uint64_t waited = subject.servers().ReadClock() - before;
         // The clock ticks in steps of up to 16 ms.
         EXPECT_GE(waited + 32u, timeout);
         EXPECT_LT(waited, timeout + 60u);
@@ -525,12 +524,11 @@ DWORD WINAPI Ask(void* context) {
 
 TEST(Win32Waits, OtherThreadsAreAnsweredDuringALongWait) {
     ShownList subject;
-    Platform& platform = subject.platform();
-    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    const ProgramId running = subject.servers().StartProgram(subject.ProgramRunning(), kShowNormal);
     Asker asker{subject.Window().Window()};
     win32::UniqueHandle thread(::CreateThread(nullptr, 0, Ask, &asker, 0, nullptr));
     ASSERT_TRUE(thread);
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 1800)), std::nullopt);
+    EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({running}, 1800)), std::nullopt);
     ASSERT_EQ(::WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
     EXPECT_EQ(asker.answered, 4);
     // At most one pause between looks, and some slack for a loaded machine.
@@ -539,17 +537,16 @@ TEST(Win32Waits, OtherThreadsAreAnsweredDuringALongWait) {
 
 TEST(Win32Waits, TheWindowTakesNoInputWhileTheWaitPointerShows) {
     ShownList subject;
-    Platform& platform = subject.platform();
     HWND window = subject.Window().Window();
     HWND list = subject.Window().ListHandle();
     ::SetFocus(list);
-    const ProgramId quick = platform.StartProgram(subject.ProgramExiting(0), kShowNormal);
-    platform.ShowWaitPointer(true);
+    const ProgramId quick = subject.servers().StartProgram(subject.ProgramExiting(0), kShowNormal);
+    subject.shell().ShowWaitPointer(true);
     EXPECT_FALSE(::IsWindowEnabled(window));
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({quick}, 20000)), std::make_pair(quick, 0u));
+    EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({quick}, 20000)), std::make_pair(quick, 0u));
     // Still held after the wait, until the pointer goes.
     EXPECT_FALSE(::IsWindowEnabled(window));
-    platform.ShowWaitPointer(false);
+    subject.shell().ShowWaitPointer(false);
     EXPECT_TRUE(::IsWindowEnabled(window));
     EXPECT_EQ(::GetFocus(), list);
 }
@@ -558,18 +555,17 @@ TEST(Win32Waits, TheWindowTakesNoInputWhileTheWaitPointerShows) {
 
 TEST(Win32Starts, AProgramThatCannotBeStartedIsReportedByTheWaitAmongOthers) {
     ShownList subject;
-    Platform& platform = subject.platform();
-    const ProgramId running = platform.StartProgram(subject.ProgramRunning(), kShowNormal);
+    const ProgramId running = subject.servers().StartProgram(subject.ProgramRunning(), kShowNormal);
     Text missingLine = u"\"";
     missingLine += subject.NewFolder();
     missingLine += u"missing.exe\" /s";
-    const ProgramId missing = platform.StartProgram(missingLine, kShowNormal);
-    const ProgramId quick = platform.StartProgram(subject.ProgramExiting(7), kShowNormal);
+    const ProgramId missing = subject.servers().StartProgram(missingLine, kShowNormal);
+    const ProgramId quick = subject.servers().StartProgram(subject.ProgramExiting(7), kShowNormal);
 
     std::vector<ProgramId> watched = {running, missing, quick};
     std::map<ProgramId, ProgramEnd> ends;
     while (ends.size() < 2) {
-        const std::optional<ProgramEnd> end = platform.WaitForFirstProgram(watched, 20000);
+        const std::optional<ProgramEnd> end = subject.servers().WaitForFirstProgram(watched, 20000);
         ASSERT_TRUE(end.has_value());
         ends.emplace(end->program, *end);
         watched.erase(std::find(watched.begin(), watched.end(), end->program));
@@ -585,22 +581,21 @@ TEST(Win32Starts, AProgramThatCannotBeStartedIsReportedByTheWaitAmongOthers) {
     EXPECT_FALSE(ends.at(quick).startFailure.has_value());
     EXPECT_EQ(ends.at(quick).exitCode, 7u);
     // Reported, the failed one is no longer known; the others are untouched.
-    EXPECT_THROW(platform.WaitForFirstProgram({missing}, 0), PlatformError);
-    EXPECT_EQ(Ended(platform.WaitForFirstProgram({running}, 0)), std::nullopt);
+    EXPECT_THROW(subject.servers().WaitForFirstProgram({missing}, 0), PlatformError);
+    EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({running}, 0)), std::nullopt);
 }
 
 TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
     ShownList subject;
-    Platform& platform = subject.platform();
     std::map<ProgramId, std::uint32_t> expected;
     for (std::uint32_t code = 1; code <= 12; ++code) {
-        expected[platform.StartProgram(subject.ProgramExiting(code), kShowNormal)] = code;
+        expected[subject.servers().StartProgram(subject.ProgramExiting(code), kShowNormal)] = code;
     }
     std::vector<ProgramId> watched;
     for (const auto& [program, code] : expected) watched.push_back(program);
     std::map<ProgramId, std::uint32_t> seen;
     while (!watched.empty()) {
-        const std::optional<ProgramEnd> end = platform.WaitForFirstProgram(watched, 20000);
+        const std::optional<ProgramEnd> end = subject.servers().WaitForFirstProgram(watched, 20000);
         ASSERT_TRUE(end.has_value());
         EXPECT_FALSE(end->startFailure.has_value());
         seen[end->program] = end->exitCode;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,87 +17,15 @@ using testing::ProgramEnded;
 const Text kAddress = u"https://www.example.com/pelnor/";
 
 void AddTickedEntries(FakePlatform& platform) {
-    platform.list = {{u"a.ocx", true}, {u"b.ocx", false}, {u"c.ocx", true}};
-}
-
-// --- The resize layout, run through the platform ----------------------------
-
-std::string Describe(const Bounds& b) {
-    return std::to_string(b.left) + ", " + std::to_string(b.top) + ", " + std::to_string(b.width) + ", " +
-           std::to_string(b.height);
-}
-
-TEST(FormResize, PlacesEveryControlForTheOuterSize) {
-    FakePlatform platform;
-    platform.windowWidth = 9000;
-    platform.windowHeight = 6000;
-
-    FormResize(platform, false);
-
-    EXPECT_EQ(Describe(platform.controls[Control::List1]), Describe({50, 50, 8650, 4500}));
-    EXPECT_EQ(Describe(platform.controls[Control::Command1]), Describe({6750, 4650, 1935, 375}));
-    EXPECT_EQ(Describe(platform.controls[Control::Command2]), Describe({60, 4650, 1935, 375}));
-    EXPECT_EQ(Describe(platform.controls[Control::lblHomepage]), Describe({400, 5250, 2775, 255}));
-    EXPECT_EQ(Describe(platform.controls[Control::ImgHomepage]), Describe({120, 5250, 240, 240}));
-    // The list is sized first and read back before anything follows it.
-    const std::vector<std::string> expected{"GetWindowWidth",   "GetWindowHeight",  "SetControlBounds",
-                                            "GetControlBounds", "SetControlBounds", "SetControlBounds",
-                                            "SetControlBounds", "SetControlBounds"};
-    EXPECT_EQ(platform.calls, expected);
-}
-
-// A list box that snaps its height to whole rows reports less than it was
-// given; the buttons, the label and the globe follow the reported height.
-TEST(FormResize, ControlsBelowFollowTheHeightTheListTook) {
-    FakePlatform platform;
-    platform.windowWidth = 9000;
-    platform.windowHeight = 6000;
-    constexpr float kRow = 195;
-    platform.beforeCall = [&](const std::string& operation) {
-        if (operation != "GetControlBounds") return;
-        Bounds& list = platform.controls[Control::List1];
-        list.height = std::floor(list.height / kRow) * kRow;
-    };
-
-    FormResize(platform, false);
-
-    const float listHeight = 23 * kRow;  // 4500 asked for
-    EXPECT_EQ(platform.controls[Control::List1].height, listHeight);
-    EXPECT_EQ(platform.controls[Control::Command1].top, 50 + listHeight + 100);
-    EXPECT_EQ(platform.controls[Control::Command2].top, 50 + listHeight + 100);
-    EXPECT_EQ(platform.controls[Control::lblHomepage].top, 50 + listHeight + 700);
-    EXPECT_EQ(platform.controls[Control::ImgHomepage].top, 50 + listHeight + 700);
-}
-
-TEST(FormResize, LeavesTheControlsAloneWhenMinimisedOrTooSmall) {
-    const struct {
-        const char* what;
-        float width, height;
-        bool minimised;
-    } cases[] = {
-        {"minimised", 9000, 6000, true},
-        {"lower than 1500", 9000, 1499, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakePlatform platform;
-        platform.windowWidth = c.width;
-        platform.windowHeight = c.height;
-
-        FormResize(platform, c.minimised);
-
-        EXPECT_EQ(platform.CallCount("SetControlBounds"), 0);
-        EXPECT_TRUE(platform.controls.empty());
-    }
+    platform.list.entries = {{u"a.ocx", true}, {u"b.ocx", false}, {u"c.ocx", true}};
 }
 
 // --- The home-page link -----------------------------------------------------
 
 TEST(lblHomepageClick, HandsTheAddressToTheSystemWithTheWindowAsOwner) {
     FakePlatform platform;
-    platform.windowHandle = 0x00C0FFEE;
 
-    lblHomepageClick(platform, kAddress);
+    lblHomepageClick(platform, 0x00C0FFEE, kAddress);
 
     ASSERT_EQ(platform.shellExecutes.size(), 1u);
     const auto& call = platform.shellExecutes[0];
@@ -113,7 +40,7 @@ TEST(lblHomepageClick, HandsTheAddressToTheSystemWithTheWindowAsOwner) {
 TEST(lblHomepageClick, EveryClickIsOneMoreRequest) {
     FakePlatform platform;
     for (int click = 1; click <= 3; ++click) {
-        lblHomepageClick(platform, kAddress);
+        lblHomepageClick(platform, 0x1234, kAddress);
         EXPECT_EQ(platform.CallCount("ShellExecuteA"), click);
     }
     for (const auto& call : platform.shellExecutes) EXPECT_EQ(call.file, kAddress);
@@ -136,15 +63,15 @@ TEST(lblHomepageClick, IgnoresTheSystemsAnswer) {
         SCOPED_TRACE(c.what);
         FakePlatform platform;
         AddTickedEntries(platform);
-        const auto listBefore = platform.list;
+        const auto listBefore = platform.list.entries;
         platform.shellExecuteResult = c.result;
 
-        EXPECT_NO_THROW(lblHomepageClick(platform, kAddress));
+        EXPECT_NO_THROW(lblHomepageClick(platform, 0x1234, kAddress));
 
         EXPECT_EQ(platform.effects, std::vector<std::string>{"open " + Narrow(kAddress)});
         EXPECT_TRUE(platform.messageBoxes.empty());
         EXPECT_EQ(platform.EntryTexts(), (std::vector<Text>{u"a.ocx", u"b.ocx", u"c.ocx"}));
-        for (std::size_t i = 0; i < listBefore.size(); ++i) EXPECT_EQ(platform.list[i].ticked, listBefore[i].ticked);
+        for (std::size_t i = 0; i < listBefore.size(); ++i) EXPECT_EQ(platform.list.entries[i].ticked, listBefore[i].ticked);
     }
 }
 
@@ -162,9 +89,10 @@ TEST(Command2Click, EndsAtOnceWithStatusZeroWhateverTheTicks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakePlatform platform;
-        platform.list = c.list;
+        platform.list.entries = c.list;
+        RunStage stage;
         try {
-            Command2Click(platform);
+            Command2Click(stage, platform);
             ADD_FAILURE() << "Command2Click returned";
         } catch (const ProgramEnded& ended) {
             EXPECT_EQ(ended.exitStatus, 0);

@@ -125,22 +125,22 @@ std::vector<Text> FakePlatform::FilesIn(const Text& folder) const {
     return paths;
 }
 
-void FakePlatform::Fail(const std::string& operation, int onCall, std::uint32_t code, Text message) {
+void CallRecord::Fail(const std::string& operation, int onCall, std::uint32_t code, Text message) {
     failures_.emplace(operation, Failure{onCall, code, std::move(message)});
 }
 
-int FakePlatform::CallCount(const std::string& operation) const {
+int CallRecord::CallCount(const std::string& operation) const {
     const auto it = callCounts_.find(operation);
     return it == callCounts_.end() ? 0 : it->second;
 }
 
-std::vector<Text> FakePlatform::EntryTexts() const {
+std::vector<Text> FakeEntryList::Texts() const {
     std::vector<Text> texts;
-    for (const auto& entry : list) texts.push_back(entry.text);
+    for (const auto& entry : entries) texts.push_back(entry.text);
     return texts;
 }
 
-void FakePlatform::Enter(const std::string& operation) {
+void CallRecord::Enter(const std::string& operation) {
     calls.push_back(operation);
     const int count = ++callCounts_[operation];
     if (beforeCall) beforeCall(operation);
@@ -152,11 +152,12 @@ void FakePlatform::Enter(const std::string& operation) {
     }
 }
 
-FakePlatform::Entry& FakePlatform::At(const std::string& operation, std::int16_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+FakeEntryList::Entry& FakeEntryList::At(const std::string& operation, std::int16_t index) {
+    record_.Enter(operation);
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) {
         throw PlatformError(operation, 87, u"The parameter is incorrect.");
     }
-    return list[static_cast<std::size_t>(index)];
+    return entries[static_cast<std::size_t>(index)];
 }
 
 bool FakePlatform::IsPreviousInstanceRunning() {
@@ -361,88 +362,9 @@ void FakePlatform::ProcessPendingMessages() {
     Enter("ProcessPendingMessages");
 }
 
-void FakePlatform::AddEntry(const Text& text) {
-    Enter("AddEntry");
-    if (list.size() >= 32767) throw PlatformError("AddEntry", 8, u"Not enough memory resources are available.");
-    const WordSortKey key = WordSortKeyOf(text);
-    const auto place = std::upper_bound(list.begin(), list.end(), key, [](const WordSortKey& k, const Entry& e) {
-        return k < WordSortKeyOf(e.text);
-    });
-    list.insert(place, Entry{text, false});
-    effects.push_back("add " + Narrow(text));
-}
-
-std::int16_t FakePlatform::GetEntryCount() {
-    Enter("GetEntryCount");
-    return static_cast<std::int16_t>(list.size());
-}
-
-Text FakePlatform::GetEntryText(std::int16_t index) {
-    Enter("GetEntryText");
-    const Entry& entry = At("GetEntryText", index);
-    if (unreadableEntries.count(index) != 0) throw PlatformError("GetEntryText", 87, u"The parameter is incorrect.");
-    return entry.text;
-}
-
-void FakePlatform::SetEntryText(std::int16_t index, const Text& text) {
-    Enter("SetEntryText");
-    At("SetEntryText", index).text = text;
-    effects.push_back("mark " + std::to_string(index) + " " + Narrow(text));
-    textsSet.push_back(index);
-}
-
-bool FakePlatform::IsEntryTicked(std::int16_t index) {
-    Enter("IsEntryTicked");
-    return At("IsEntryTicked", index).ticked;
-}
-
-void FakePlatform::SetEntryTicked(std::int16_t index, bool ticked) {
-    Enter("SetEntryTicked");
-    At("SetEntryTicked", index).ticked = ticked;
-    effects.push_back((ticked ? "tick " : "untick ") + std::to_string(index));
-}
-
-std::int16_t FakePlatform::GetTickedCount() {
-    Enter("GetTickedCount");
-    return static_cast<std::int16_t>(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.ticked; }));
-}
-
-void FakePlatform::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
-    Enter("ScrollEntryIntoView");
-    At("ScrollEntryIntoView", index);
-    const int top = TopIndexShowing(index, keep, topIndex, visibleRows);
-    if (top != topIndex) scrolledTops.push_back(top);
-    topIndex = top;
-}
-
 void FakePlatform::ShowWaitPointer(bool shown) {
     Enter("ShowWaitPointer");
     waitPointerShown = shown;
-}
-
-std::uintptr_t FakePlatform::GetWindowHandle() {
-    Enter("GetWindowHandle");
-    return windowHandle;
-}
-
-float FakePlatform::GetWindowWidth() {
-    Enter("GetWindowWidth");
-    return windowWidth;
-}
-
-float FakePlatform::GetWindowHeight() {
-    Enter("GetWindowHeight");
-    return windowHeight;
-}
-
-Bounds FakePlatform::GetControlBounds(Control control) {
-    Enter("GetControlBounds");
-    return controls[control];
-}
-
-void FakePlatform::SetControlBounds(Control control, const Bounds& bounds) {
-    Enter("SetControlBounds");
-    controls[control] = bounds;
 }
 
 void FakePlatform::UnloadWindow() {
@@ -452,9 +374,44 @@ void FakePlatform::UnloadWindow() {
 }
 
 void FakePlatform::EndProgram(int exitStatus) {
-    calls.push_back("EndProgram");
+    Enter("EndProgram");
     effects.push_back("end " + std::to_string(exitStatus));
     throw ProgramEnded{exitStatus};
+}
+
+void FakeEntryList::AddEntry(const Text& text) {
+    record_.Enter("AddEntry");
+    if (entries.size() >= 32767) throw PlatformError("AddEntry", 8, u"Not enough memory resources are available.");
+    const WordSortKey key = WordSortKeyOf(text);
+    const auto place = std::upper_bound(entries.begin(), entries.end(), key, [](const WordSortKey& k, const Entry& e) {
+        return k < WordSortKeyOf(e.text);
+    });
+    entries.insert(place, Entry{text, false});
+    record_.effects.push_back("add " + Narrow(text));
+}
+
+Text FakeEntryList::GetEntryText(std::int16_t index) {
+    const Entry& entry = At("GetEntryText", index);
+    if (unreadableEntries.count(index) != 0) throw PlatformError("GetEntryText", 87, u"The parameter is incorrect.");
+    return entry.text;
+}
+
+void FakeEntryList::SetEntryText(std::int16_t index, const Text& text) {
+    At("SetEntryText", index).text = text;
+    record_.effects.push_back("mark " + std::to_string(index) + " " + Narrow(text));
+    textsSet.push_back(index);
+}
+
+std::int16_t FakeEntryList::GetTickedCount() {
+    record_.Enter("GetTickedCount");
+    return static_cast<std::int16_t>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.ticked; }));
+}
+
+void FakeEntryList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
+    At("ScrollEntryIntoView", index);
+    const int top = TopIndexShowing(index, keep, topIndex, visibleRows);
+    if (top != topIndex) scrolledTops.push_back(top);
+    topIndex = top;
 }
 
 }  // namespace pelnor::testing

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/EntryList.h"
+#include "platform/FileSystem.h"
+#include "platform/Servers.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
 
 namespace pelnor::testing {
 
@@ -20,15 +24,93 @@ struct ProgramEnded {
     int exitStatus;
 };
 
-// An in-memory platform: a file system, the sorted check-box list, started
-// programs with scripted outcomes, a record of every call, and failures that
-// can be injected into any operation.
-class FakePlatform : public Platform {
+// The calls that the fakes take, and the failures injected into them.
+class CallRecord {
+public:
+    // Runs at the start of every operation, before any injected failure.
+    std::function<void(const std::string& operation)> beforeCall;
+    // Makes `operation` throw PlatformError: on every call (onCall 0), or only
+    // on its onCall-th call, counted from 1.
+    void Fail(const std::string& operation, int onCall = 0, std::uint32_t code = 5,
+              Text message = u"Access is denied.");
+
+    std::vector<std::string> calls;  // operation names, in order
+    // What the operations with an effect outside the program did, in order:
+    // "copy NAME", "start LINE", "add TEXT", "tick INDEX", "untick INDEX",
+    // "mark INDEX TEXT", "message TEXT", "open FILE", "unload", "end STATUS".
+    std::vector<std::string> effects;
+    int CallCount(const std::string& operation) const;
+
+    // Records a call of `operation` and throws the failure injected into it.
+    void Enter(const std::string& operation);
+
+private:
+    struct Failure {
+        int onCall;
+        std::uint32_t code;
+        Text message;
+    };
+    std::multimap<std::string, Failure> failures_;
+    std::map<std::string, int> callCounts_;
+};
+
+// List1 in memory: its entries in the real list's order, its view and the
+// user's selection.
+class FakeEntryList final : public EntryList {
 public:
     struct Entry {
         Text text;
         bool ticked = false;
     };
+
+    explicit FakeEntryList(CallRecord& record) : record_(record) {}
+
+    std::vector<Entry> entries;
+    // The user's selection in the list, which the list keeps at its index.
+    std::optional<std::int16_t> selectedEntry;
+    // Entries whose text cannot be read: GetEntryText fails for them.
+    std::set<std::int16_t> unreadableEntries;
+    // The index of every SetEntryText, in order.
+    std::vector<std::int16_t> textsSet;
+    // How many whole entries the view shows, and the first of them.
+    int visibleRows = 10;
+    int topIndex = 0;
+    // Every top the view was scrolled to, in order.
+    std::vector<int> scrolledTops;
+    // Whether the entry at that index is in the view.
+    bool InView(int index) const { return index >= topIndex && index < topIndex + visibleRows; }
+    std::vector<Text> Texts() const;
+
+    // In the order of a word sort, letter case ignored, as the real list.
+    void AddEntry(const Text& text) override;
+    std::int16_t GetEntryCount() override {
+        record_.Enter("GetEntryCount");
+        return static_cast<std::int16_t>(entries.size());
+    }
+    Text GetEntryText(std::int16_t index) override;
+    void SetEntryText(std::int16_t index, const Text& text) override;
+    bool IsEntryTicked(std::int16_t index) override { return At("IsEntryTicked", index).ticked; }
+    void SetEntryTicked(std::int16_t index, bool ticked) override {
+        At("SetEntryTicked", index).ticked = ticked;
+        record_.effects.push_back((ticked ? "tick " : "untick ") + std::to_string(index));
+    }
+    std::int16_t GetTickedCount() override;
+    // Moves `topIndex` as the real list moves its view.
+    void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
+
+private:
+    // Records the call of `operation` and gives the entry it concerns.
+    Entry& At(const std::string& operation, std::int16_t index);
+
+    CallRecord& record_;
+};
+
+// An in-memory system behind every role but the list's: a file system,
+// started programs with scripted outcomes and the window's shell, recording
+// every call; its List1 is `list`, which records into the same record.
+class FakePlatform final : public FileSystem, public Servers, public Shell, public System, public CallRecord {
+public:
+    using Entry = FakeEntryList::Entry;
     struct MessageBoxCall {
         Text text;
         std::uint32_t style;
@@ -55,17 +137,12 @@ public:
     // writing the folder all the same.
     std::optional<std::uint32_t> systemDirectoryCount;
     bool previousInstance = false;
-    // The user's selection in the list, which the list keeps at its index.
-    std::optional<std::int16_t> selectedEntry;
-    // Entries whose text cannot be read: GetEntryText fails for them.
-    std::set<std::int16_t> unreadableEntries;
     Text windowsFolder = u"C:\\WINDOWS";
     // What IsProcessElevated gives; nothing makes it fail, as where the
     // system knows no elevation.
     std::optional<bool> elevated = true;
     std::int32_t messageLineCapacity = 60;
     std::uint32_t logicalProcessors = 4;
-    std::uintptr_t windowHandle = 0x1234;
     // What ShellExecuteA gives back; at most 32 is Windows' way of failing.
     std::intptr_t shellExecuteResult = 42;
     // The exit code of each started program; nothing means it never ends.
@@ -78,8 +155,6 @@ public:
     std::function<std::uint32_t(const Text& commandLine)> programRunsForMs = [](const Text&) { return 0u; };
     // The platform's clock in ms: waits move it on, nothing else does.
     std::uint64_t clock = 1000;
-    // Runs at the start of every operation, before any injected failure.
-    std::function<void(const std::string& operation)> beforeCall;
     // Runs while CopyFileTo has its content in a temporary file beside the
     // destination, before the rename; a PlatformError thrown here stops the
     // copy there.
@@ -96,32 +171,19 @@ public:
     // The full paths of the files directly in `folder` (which ends in "\").
     std::vector<Text> FilesIn(const Text& folder) const;
 
-    // Makes `operation` throw PlatformError: on every call (onCall 0), or only
-    // on its onCall-th call, counted from 1.
-    void Fail(const std::string& operation, int onCall = 0, std::uint32_t code = 5,
-              Text message = u"Access is denied.");
-
     // --- What happened -----------------------------------------------------
-    std::vector<std::string> calls;  // operation names, in order
-    // What the operations with an effect outside the program did, in order:
-    // "copy NAME", "start LINE", "add TEXT", "tick INDEX", "untick INDEX",
-    // "mark INDEX TEXT", "message TEXT", "open FILE", "unload", "end STATUS".
-    std::vector<std::string> effects;
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<StartedProgram> startedPrograms;
     std::vector<ShellExecuteCall> shellExecutes;
-    std::vector<Entry> list;
-    // The index of every SetEntryText, in order.
-    std::vector<std::int16_t> textsSet;
     std::size_t maxRunningPrograms = 0;
     std::vector<std::uint32_t> waitTimeouts;
     // The command lines of the programs whose end a wait reported, in order.
     std::vector<Text> endedPrograms;
     bool windowUnloaded = false;
-    int CallCount(const std::string& operation) const;
-    std::vector<Text> EntryTexts() const;
+    std::vector<Text> EntryTexts() const { return list.Texts(); }
+    FakeEntryList list{*this};
 
-    // --- Platform ----------------------------------------------------------
+    // --- The roles ----------------------------------------------------------
     bool IsPreviousInstanceRunning() override;
     void BringPreviousInstanceForward() override;
     Text GetApplicationFolder() override;
@@ -145,33 +207,11 @@ public:
     std::intptr_t ShellExecuteA(std::uintptr_t window, const Text& operation, const Text& file,
                                 const Text& parameters, const Text& directory, int showCommand) override;
     void ProcessPendingMessages() override;
-    void AddEntry(const Text& text) override;
-    std::int16_t GetEntryCount() override;
-    Text GetEntryText(std::int16_t index) override;
-    void SetEntryText(std::int16_t index, const Text& text) override;
-    bool IsEntryTicked(std::int16_t index) override;
-    void SetEntryTicked(std::int16_t index, bool ticked) override;
-    std::int16_t GetTickedCount() override;
-    void ScrollEntryIntoView(std::int16_t index, std::int16_t keep) override;
     void ShowWaitPointer(bool shown) override;
-    std::uintptr_t GetWindowHandle() override;
-    float GetWindowWidth() override;
-    float GetWindowHeight() override;
-    Bounds GetControlBounds(Control control) override;
-    void SetControlBounds(Control control, const Bounds& bounds) override;
     void UnloadWindow() override;
     [[noreturn]] void EndProgram(int exitStatus) override;
 
-    float windowWidth = 7350, windowHeight = 4770;
-    // List1's view: how many whole entries it shows, and the first of them.
-    int visibleRows = 10;
-    int topIndex = 0;
-    // Every top the view was scrolled to, in order.
-    std::vector<int> scrolledTops;
     bool waitPointerShown = false;
-    // Whether the entry at that index is in the view.
-    bool InView(int index) const { return index >= topIndex && index < topIndex + visibleRows; }
-    std::map<Control, Bounds> controls;
 
 private:
     struct File {
@@ -179,19 +219,10 @@ private:
         std::vector<std::uint8_t> bytes;
         std::uint32_t attributes;
     };
-    struct Failure {
-        int onCall;
-        std::uint32_t code;
-        Text message;
-    };
-    void Enter(const std::string& operation);
-    Entry& At(const std::string& operation, std::int16_t index);
     Text NextMatchingFileUnrecorded();
 
     std::map<Text, File> files_;  // keyed by the folded path
     std::vector<Text> fileOrder_;  // folded paths, in the order of creation
-    std::multimap<std::string, Failure> failures_;
-    std::map<std::string, int> callCounts_;
     std::vector<Text> listing_;
     std::size_t listingPosition_ = 0;
     struct Program {

@@ -7,6 +7,7 @@
 
 #include "RunHelpers.h"
 #include "platform/FileMatch.h"
+#include "registration/Diagnosis.h"
 #include "ui/Commands.h"
 
 namespace pelnor {
@@ -38,35 +39,45 @@ TEST(CommandLine, QuotesBothFullPaths) {
 TEST(RegistrationRun, HandlesEachTickedEntryInOrderAndSkipsUnticked) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx"});
-    platform.list[1].ticked = false;
+    platform.list.entries[1].ticked = false;
 
     EXPECT_EQ(Click(platform), 0);
 
-    EXPECT_THAT(platform.calls,
-                ElementsAre("ProcessPendingMessages", "GetTickedCount", "ShowWaitPointer", "GetLogicalProcessorCount",
-                            // a.ocx: in sight, presence, check, copy, launch
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
-                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
-                            "CopyFileTo", "GetEntryText", "StartProgram",
-                            // b.ocx: unticked, nothing else
-                            "GetEntryCount", "IsEntryTicked",
-                            // c.ocx, once a look has found a.ocx's server ended and marked it, in sight
-                            "GetEntryCount", "IsEntryTicked", "ScrollEntryIntoView", "GetEntryText",
-                            "FirstMatchingFile", "GetEntryText", "ReadFileBytes", "GetEntryText", "GetEntryText",
-                            "CopyFileTo", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
-                            "SetEntryText", "GetEntryText", "StartProgram",
-                            // end of the list, then the last outcome and its mark
-                            "GetEntryCount", "WaitForFirstProgram", "ScrollEntryIntoView", "GetEntryText",
-                            "SetEntryText",
-                            // the normal pointer for the outcome
-                            "ShowWaitPointer", "GetApplicationTitle", "ShowMessageBox", "UnloadWindow",
-                            "EndProgram"));
+    // b.ocx is neither read, copied, started nor marked; each ticked name is
+    // read from the list once.
+    EXPECT_THAT(platform.effects,
+                ElementsAre("copy a.ocx", "start " + Narrow(RegistrationCommandLine(kSys, u"a.ocx")),
+                            "copy c.ocx", "mark 0 a.ocx\t Done",
+                            "start " + Narrow(RegistrationCommandLine(kSys, u"c.ocx")), "mark 2 c.ocx\t Done",
+                            "message " + Narrow(kSuccess), "unload", "end 0"));
+    EXPECT_EQ(platform.CallCount("GetEntryText"), 2);
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx", u"c.ocx\t Done"));
     EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
     ASSERT_EQ(platform.startedPrograms.size(), 2u);
     EXPECT_EQ(platform.startedPrograms[0].commandLine, RegistrationCommandLine(kSys, u"a.ocx"));
     EXPECT_EQ(platform.startedPrograms[0].showState, 2);
     EXPECT_EQ(platform.startedPrograms[1].commandLine, RegistrationCommandLine(kSys, u"c.ocx"));
+}
+
+// The walk reaches the entries, the files, the servers and the system only:
+// nothing of a window's shell, so that it can run without one.
+TEST(RegistrationRun, WalkAloneGivesTheSummaryAndTouchesNoShell) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx"});
+    platform.programExitCode = [](const Text& line) {
+        return std::optional<std::uint32_t>(line.find(u"b.ocx") != Text::npos ? 4 : 0);
+    };
+
+    const RunSummary summary = RegisterTickedEntries(testing::SeamsOf(platform), kApp, kSys);
+
+    EXPECT_EQ(summary.selected, 2u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].name, u"b.ocx");
+    EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx\t Failed"));
+    for (const char* shell : {"ShowMessageBox", "GetMessageLineCapacity", "ProcessPendingMessages", "ShowWaitPointer",
+                              "UnloadWindow", "EndProgram", "GetApplicationTitle"}) {
+        EXPECT_EQ(platform.CallCount(shell), 0) << shell;
+    }
 }
 
 TEST(RegistrationRun, CopiesFromTheOcxSubfolderUnderTheSameName) {
@@ -155,7 +166,7 @@ TEST(RegistrationRun, FolderOfTheNameIsNoComponent) {
 TEST(RegistrationRun, NothingTickedWarnsAndLeavesTheWindowAsItWas) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx"});
-    for (auto& entry : platform.list) entry.ticked = false;
+    for (auto& entry : platform.list.entries) entry.ticked = false;
 
     EXPECT_EQ(Click(platform), std::nullopt);
 
@@ -167,7 +178,7 @@ TEST(RegistrationRun, NothingTickedWarnsAndLeavesTheWindowAsItWas) {
     EXPECT_TRUE(platform.startedPrograms.empty());
     EXPECT_FALSE(platform.windowUnloaded);
 
-    platform.list[1].ticked = true;  // a later click with a tick runs normally
+    platform.list.entries[1].ticked = true;  // a later click with a tick runs normally
     EXPECT_EQ(Click(platform), 0);
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx", u"b.ocx\t Done"));
 }
@@ -285,24 +296,10 @@ TEST(RegistrationRun, CopyFailureIsReportedEvenWhenTheServerSucceeds) {
     EXPECT_THAT(Narrow(platform.messageBoxes.at(0).text), HasSubstr("a.ocx: the copy into the system folder failed"));
 }
 
-TEST(RegistrationRun, EntryWhoseTextCannotBeReadIsReportedByItsNumber) {
-    FakePlatform platform;
-    Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx", u"d.ocx"});
-    platform.list[1].ticked = false;
-    platform.unreadableEntries = {0, 2};
-    EXPECT_EQ(Click(platform), 1);
-    // Numbered from 1 by their place in the list, unticked entries counted.
-    EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
-              "2 of 3 selected OCX Components could not be registered:\n"
-              "(entry 1): the copy into the system folder failed: The parameter is incorrect.\n"
-              "(entry 3): the copy into the system folder failed: The parameter is incorrect.");
-    EXPECT_EQ(platform.startedPrograms.size(), 1u);
-}
-
 TEST(RegistrationRun, WarningCountsFailedAgainstTicked) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx", u"d.ocx", u"e.ocx"});
-    platform.list[4].ticked = false;
+    platform.list.entries[4].ticked = false;
     platform.RemoveFile(kApp + u"OCX\\a.ocx");
     platform.programExitCode = [](const Text& line) {
         return std::optional<std::uint32_t>(line.find(u"c.ocx") != Text::npos ? 5 : 0);
@@ -346,7 +343,6 @@ TEST(RunningServerCap, FollowsTheProcessorsWithinItsBounds) {
 struct CapCase {
     const char* what;
     std::uint32_t processors;
-    bool countFails;
     int entries;
     std::size_t expectedPeak;
     friend void PrintTo(const CapCase& c, std::ostream* os) { *os << c.what; }
@@ -358,7 +354,6 @@ TEST_P(ServerCap, NeverRunsMoreThanTheCapAndWaitsForAll) {
     const CapCase& c = GetParam();
     FakePlatform platform;
     platform.logicalProcessors = c.processors;
-    if (c.countFails) platform.Fail("GetLogicalProcessorCount");
     Prepare(platform, NumberedNames(c.entries));
     platform.programRunsForMs = [](const Text&) { return 1000u; };
 
@@ -372,12 +367,11 @@ TEST_P(ServerCap, NeverRunsMoreThanTheCapAndWaitsForAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerCap,
-                         ::testing::Values(CapCase{"fewer_than_cap", 4, false, 3, 3},
-                                           CapCase{"at_cap", 4, false, 4, 4},
-                                           CapCase{"long_list_two_processors", 2, false, 20, 4},
-                                           CapCase{"long_list_follows_processors", 6, false, 20, 6},
-                                           CapCase{"long_list_many_processors", 64, false, 20, 16},
-                                           CapCase{"processor_count_fails", 8, true, 20, 4}),
+                         ::testing::Values(CapCase{"fewer_than_cap", 4, 3, 3},
+                                           CapCase{"at_cap", 4, 4, 4},
+                                           CapCase{"long_list_two_processors", 2, 20, 4},
+                                           CapCase{"long_list_follows_processors", 6, 20, 6},
+                                           CapCase{"long_list_many_processors", 64, 20, 16}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Starts that fail only in the wait hold their place among the running
@@ -393,7 +387,7 @@ TEST(ServerCap, StartsThatFailInTheWaitAreEachReportedAndFreeTheirPlace) {
 
     EXPECT_EQ(platform.CallCount("StartProgram"), 10);
     EXPECT_TRUE(platform.startedPrograms.empty());
-    for (const auto& entry : platform.list) EXPECT_THAT(Narrow(entry.text), EndsWith("\t Failed"));
+    for (const auto& entry : platform.list.entries) EXPECT_THAT(Narrow(entry.text), EndsWith("\t Failed"));
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
     const std::string shown = Narrow(platform.messageBoxes[0].text);
     EXPECT_THAT(shown, StartsWith("10 of 10 selected OCX Components could not be registered:\n"));
@@ -432,7 +426,7 @@ TEST_P(Deadlines, MarkEachServerWhenItEnds) {
     EXPECT_EQ(Click(platform, c.boundMs), c.done == std::vector<bool>(c.done.size(), true) ? 0 : 1);
 
     for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(platform.list[i].text, names[i] + (c.done[i] ? u"\t Done" : u"\t Failed")) << i;
+        EXPECT_EQ(platform.list.entries[i].text, names[i] + (c.done[i] ? u"\t Done" : u"\t Failed")) << i;
     }
     EXPECT_EQ(platform.clock - start, c.runTakesMs);
     std::vector<int> ended;
@@ -484,80 +478,109 @@ TEST(RegistrationRun, FailedWaitFailsEveryServerItFollowed) {
               "system folder, as the server may still be using it.");
 }
 
-// The failure rule: a failing step is passed over and the run goes on with
-// the next step in the written order.
+// Input and output that fail fail their entry, with the reason, and the run
+// goes on with the next step.
 struct StepFailureCase {
     const char* what;
     std::string operation;
     int onCall;  // 0: every call
-    std::vector<bool> ticks;
-    std::optional<int> exitStatus;  // nothing: the Click returned
     std::vector<Text> finalTexts;
     int started;
-    std::optional<Text> message;    // the text shown, if any
+    Text message;
     friend void PrintTo(const StepFailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
-class StepFailure : public ::testing::TestWithParam<StepFailureCase> {};
+class InputOutputFailure : public ::testing::TestWithParam<StepFailureCase> {};
 
-TEST_P(StepFailure, IsPassedOver) {
+TEST_P(InputOutputFailure, FailsOnlyItsEntry) {
     const auto& c = GetParam();
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx"});
-    for (std::size_t i = 0; i < c.ticks.size(); ++i) platform.list[i].ticked = c.ticks[i];
     platform.Fail(c.operation, c.onCall);
 
-    EXPECT_EQ(Click(platform), c.exitStatus);
+    const bool failed = c.message != kSuccess;
+    EXPECT_EQ(Click(platform), failed ? 1 : 0);
 
     EXPECT_THAT(platform.EntryTexts(), ElementsAreArray(c.finalTexts));
     EXPECT_EQ(static_cast<int>(platform.startedPrograms.size()), c.started);
-    if (c.message) {
-        ASSERT_EQ(platform.messageBoxes.size(), 1u);
-        EXPECT_EQ(Narrow(platform.messageBoxes[0].text), Narrow(*c.message));
-    } else {
-        EXPECT_TRUE(platform.messageBoxes.empty());
-    }
-    if (c.exitStatus) {
-        EXPECT_EQ(platform.calls.back(), "EndProgram");
-    }
+    ASSERT_EQ(platform.messageBoxes.size(), 1u);
+    EXPECT_EQ(Narrow(platform.messageBoxes[0].text), Narrow(c.message));
+    EXPECT_EQ(platform.messageBoxes[0].style, failed ? kIconExclamation : kIconInformation);
 }
 
-const std::vector<bool> kAll = {true, true, true};
-const std::vector<bool> kNone = {false, false, false};
-const std::vector<Text> kPlain = {u"a.ocx", u"b.ocx", u"c.ocx"};
 const std::vector<Text> kAllDone = {u"a.ocx\t Done", u"b.ocx\t Done", u"c.ocx\t Done"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, StepFailure,
+    Table, InputOutputFailure,
     ::testing::Values(
-        StepFailureCase{"yield", "ProcessPendingMessages", 0, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"nothing_ticked_test", "GetTickedCount", 0, kAll, std::nullopt, kPlain, 0,
-                        u"No OCX Components selected."},
-        StepFailureCase{"warning", "ShowMessageBox", 0, kNone, std::nullopt, kPlain, 0, std::nullopt},
-        StepFailureCase{"loop_test_once", "GetEntryCount", 1, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"loop_test_never_readable", "GetEntryCount", 0, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"tick_test_handles_as_ticked", "IsEntryTicked", 2, {true, false, true}, 0,
-                        kAllDone, 3, kSuccess},
-        StepFailureCase{"presence_test_tries_the_copy", "FirstMatchingFile", 1, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"copy_still_starts_the_server", "CopyFileTo", 2, kAll, 1,
+        StepFailureCase{"presence_test_tries_the_copy", "FirstMatchingFile", 1, kAllDone, 3, kSuccess},
+        StepFailureCase{"copy_still_starts_the_server", "CopyFileTo", 2,
                         {u"a.ocx\t Done", u"b.ocx\t Failed", u"c.ocx\t Done"}, 3,
                         u"1 of 3 selected OCX Components could not be registered:\n"
                         u"b.ocx: the copy into the system folder failed: Access is denied.\n\n"
                         u"Windows did not let Pelnor write to the system folder. Start Pelnor again with "
                         u"\"Run as administrator\"."},
-        StepFailureCase{"launch_still_marks", "StartProgram", 0, kAll, 1,
+        StepFailureCase{"launch_still_marks", "StartProgram", 0,
                         {u"a.ocx\t Failed", u"b.ocx\t Failed", u"c.ocx\t Failed"}, 0,
                         u"3 of 3 selected OCX Components could not be registered:\n"
                         u"a.ocx: its registration server could not be started: Access is denied.\n"
                         u"b.ocx: its registration server could not be started: Access is denied.\n"
-                        u"c.ocx: its registration server could not be started: Access is denied."},
-        StepFailureCase{"mark_keeps_the_text", "SetEntryText", 1, kAll, 0,
-                        {u"a.ocx", u"b.ocx\t Done", u"c.ocx\t Done"}, 3, kSuccess},
-        StepFailureCase{"closing_message_title", "GetApplicationTitle", 0, kAll, 0, kAllDone, 3, std::nullopt},
-        StepFailureCase{"closing_message", "ShowMessageBox", 0, kAll, 0, kAllDone, 3, std::nullopt},
-        StepFailureCase{"close_still_ends", "UnloadWindow", 0, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"list_that_cannot_scroll", "ScrollEntryIntoView", 0, kAll, 0, kAllDone, 3, kSuccess},
-        StepFailureCase{"no_wait_pointer", "ShowWaitPointer", 0, kAll, 0, kAllDone, 3, kSuccess}),
+                        u"c.ocx: its registration server could not be started: Access is denied."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// An operation on the program's own list or window that fails is a broken
+// invariant: the failure goes on to the failure report, which ends the tool,
+// and nothing the user did not tick is registered on the way.
+struct InvariantCase {
+    const char* what;
+    std::string operation;
+    int onCall;
+    bool anyTicked;
+    int started;  // servers started before it
+    friend void PrintTo(const InvariantCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BrokenInvariant : public ::testing::TestWithParam<InvariantCase> {};
+
+TEST_P(BrokenInvariant, EndsTheRunAndRegistersNothingUnticked) {
+    const auto& c = GetParam();
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx", u"b.ocx", u"c.ocx"});
+    platform.list.entries[1].ticked = false;
+    if (!c.anyTicked) platform.list.entries[0].ticked = platform.list.entries[2].ticked = false;
+    platform.Fail(c.operation, c.onCall);
+
+    try {
+        Click(platform);
+        ADD_FAILURE() << "the run went on after " << c.operation << " failed";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.Operation(), c.operation);
+    }
+
+    EXPECT_EQ(static_cast<int>(platform.startedPrograms.size()), c.started);
+    for (const auto& started : platform.startedPrograms) {
+        EXPECT_EQ(started.commandLine.find(u"b.ocx"), Text::npos) << "the unticked entry was registered";
+    }
+    EXPECT_FALSE(platform.HasFile(kSys + u"b.ocx"));
+    EXPECT_EQ(platform.CallCount("EndProgram"), 0) << "the run ended as if nothing had happened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenInvariant,
+    ::testing::Values(
+        InvariantCase{"yield", "ProcessPendingMessages", 1, true, 0},
+        InvariantCase{"ticked_count", "GetTickedCount", 1, true, 0},
+        InvariantCase{"nothing_ticked_warning", "ShowMessageBox", 1, false, 0},
+        InvariantCase{"wait_pointer", "ShowWaitPointer", 1, true, 0},
+        InvariantCase{"entry_count", "GetEntryCount", 1, true, 0},
+        // The unticked entry's tick cannot be read: it must not count as ticked.
+        InvariantCase{"tick_of_the_unticked_entry", "IsEntryTicked", 2, true, 1},
+        InvariantCase{"entry_text", "GetEntryText", 2, true, 1},
+        InvariantCase{"scroll", "ScrollEntryIntoView", 1, true, 0},
+        InvariantCase{"mark", "SetEntryText", 1, true, 1},
+        InvariantCase{"closing_message_title", "GetApplicationTitle", 1, true, 2},
+        InvariantCase{"closing_message", "ShowMessageBox", 1, true, 2},
+        InvariantCase{"unload", "UnloadWindow", 1, true, 2}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // --- What the window shows while the run works ------------------------------
@@ -615,8 +638,8 @@ TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
         names.push_back(name);
     }
     Prepare(platform, names);
-    for (const int i : c.unticked) platform.list[static_cast<std::size_t>(i)].ticked = false;
-    platform.visibleRows = c.visibleRows;
+    for (const int i : c.unticked) platform.list.entries[static_cast<std::size_t>(i)].ticked = false;
+    platform.list.visibleRows = c.visibleRows;
     platform.programRunsForMs = [&](const Text& line) { return c.slow.count(EntryOf(names, line)) ? 60000u : 0u; };
     // The view as each server is started and each entry is marked. The k-th
     // server started is that of the k-th ticked entry.
@@ -629,23 +652,23 @@ TEST_P(ListFollowsTheRun, ShowsEachEntryInHandAndMovesOnlyWhenItMust) {
     platform.beforeCall = [&](const std::string& operation) {
         if (operation == "StartProgram") {
             const int index = ticked.at(platform.startedPrograms.size());
-            if (!platform.InView(index)) startedOutOfSight.push_back(index);
+            if (!platform.list.InView(index)) startedOutOfSight.push_back(index);
         }
-        if (operation == "SetEntryText") markedAt.push_back(platform.topIndex);
+        if (operation == "SetEntryText") markedAt.push_back(platform.list.topIndex);
     };
 
     EXPECT_EQ(Click(platform), 0);
 
-    EXPECT_EQ(platform.scrolledTops, c.tops);
+    EXPECT_EQ(platform.list.scrolledTops, c.tops);
     EXPECT_THAT(startedOutOfSight, ElementsAre()) << "servers started for entries out of sight";
-    ASSERT_EQ(markedAt.size(), platform.textsSet.size());
+    ASSERT_EQ(markedAt.size(), platform.list.textsSet.size());
     std::vector<int> markedOutOfSight;
     for (std::size_t k = 0; k < markedAt.size(); ++k) {
-        const int index = platform.textsSet[k];
+        const int index = platform.list.textsSet[k];
         if (index < markedAt[k] || index >= markedAt[k] + c.visibleRows) markedOutOfSight.push_back(index);
     }
     EXPECT_EQ(markedOutOfSight, c.markedOutOfSight);
-    EXPECT_TRUE(platform.InView(ticked.back())) << "the last entry is out of sight at the end";
+    EXPECT_TRUE(platform.list.InView(ticked.back())) << "the last entry is out of sight at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ListFollowsTheRun, ::testing::ValuesIn(kFollowCases));
@@ -674,51 +697,34 @@ TEST(RegistrationRun, WaitPointerWhileTheEntriesAreHandledOnly) {
 TEST(RegistrationRun, NothingTickedShowsNoWaitPointer) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx"});
-    platform.list[0].ticked = false;
+    platform.list.entries[0].ticked = false;
     EXPECT_EQ(Click(platform), std::nullopt);
     EXPECT_EQ(platform.CallCount("ShowWaitPointer"), 0);
     EXPECT_EQ(platform.CallCount("ScrollEntryIntoView"), 0);
 }
 
-TEST(RegistrationRun, ListWhoseCountCanNeverBeReadEndsAfterItsLastEntry) {
-    FakePlatform platform;
-    Prepare(platform, {u"a.ocx", u"b.ocx"});
-    platform.Fail("GetEntryCount");
-    EXPECT_EQ(Click(platform), 0);
-    // Position 2 is tried once, found empty, and ends the walk.
-    EXPECT_EQ(platform.CallCount("GetEntryCount"), 3);
-    EXPECT_EQ(platform.CallCount("StartProgram"), 2);
-}
-
 TEST(RegistrationRun, ClickDuringARunStartsNoSecondRun) {
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx"});
+    RunStage stage;
     std::optional<int> nestedEnd;
     platform.beforeCall = [&](const std::string& operation) {
         if ((operation == "ProcessPendingMessages" || operation == "WaitForFirstProgram") &&
             platform.CallCount(operation) == 1) {
-            nestedEnd = Click(platform);
+            nestedEnd = Click(platform, kServerTimeoutMs, &stage);
         }
     };
-    EXPECT_EQ(Click(platform), 0);
+    EXPECT_EQ(Click(platform, kServerTimeoutMs, &stage), 0);
     EXPECT_EQ(nestedEnd, std::nullopt);
     EXPECT_EQ(platform.startedPrograms.size(), 2u);
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"a.ocx\t Done", u"b.ocx\t Done"));
     EXPECT_EQ(platform.messageBoxes.size(), 1u);
 
     // Once the run is over, the button works again.
-    for (auto& entry : platform.list) entry.ticked = false;
+    for (auto& entry : platform.list.entries) entry.ticked = false;
     platform.beforeCall = nullptr;
-    EXPECT_EQ(Click(platform), std::nullopt);
+    EXPECT_EQ(Click(platform, kServerTimeoutMs, &stage), std::nullopt);
     EXPECT_EQ(platform.messageBoxes.back().text, u"No OCX Components selected.");
-}
-
-TEST(RegistrationRun, FailedUnloadStillEndsWithTheOutcome) {
-    FakePlatform platform;
-    Prepare(platform, {u"a.ocx"});
-    platform.Fail("UnloadWindow");
-    platform.Fail("CopyFileTo");
-    EXPECT_EQ(Click(platform), 1);
 }
 
 // A close of the window or a click on "Exit" while a Click of Command1 is
@@ -744,22 +750,23 @@ TEST_P(EndRequestDuringRun, WaitsForTheRunsEnd) {
     const auto& c = GetParam();
     FakePlatform platform;
     Prepare(platform, {u"a.ocx", u"b.ocx"});
-    for (auto& entry : platform.list) entry.ticked = c.ticked;
+    for (auto& entry : platform.list.entries) entry.ticked = c.ticked;
     platform.programRunsForMs = [](const Text&) { return 1000u; };
     platform.programExitCode = [&](const Text& line) {
         return std::optional<std::uint32_t>(line.find(u"a.ocx") != Text::npos ? c.exitCodeOfA : 0);
     };
+    RunStage stage;
     std::optional<bool> mayClose;
     platform.beforeCall = [&](const std::string& operation) {
         if (operation != c.during || platform.CallCount(operation) != 1) return;
         if (c.request == Request::Exit) {
-            Command2Click(platform);
+            Command2Click(stage, platform);
         } else {
-            mayClose = FormQueryClose();
+            mayClose = FormQueryClose(stage);
         }
     };
 
-    EXPECT_EQ(Click(platform), c.exitStatus);
+    EXPECT_EQ(Click(platform, kServerTimeoutMs, &stage), c.exitStatus);
 
     EXPECT_EQ(mayClose, c.mayClose);
     EXPECT_EQ(static_cast<int>(platform.startedPrograms.size()), c.started);
@@ -775,8 +782,8 @@ TEST_P(EndRequestDuringRun, WaitsForTheRunsEnd) {
     const bool exitAtOnce = c.request == Request::Exit && c.during == "ProcessPendingMessages";
     EXPECT_EQ(platform.windowUnloaded, !exitAtOnce);
     // Once the program has ended no Click is under way any more.
-    EXPECT_EQ(CurrentRunStage(), RunStage::None);
-    EXPECT_TRUE(FormQueryClose());
+    EXPECT_EQ(stage.Current(), RunStage::Step::None);
+    EXPECT_TRUE(FormQueryClose(stage));
 }
 
 const std::string kAllRegisteredLine = Narrow(kSuccess);
@@ -808,9 +815,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EndRequest, OutsideARunEndsAtOnce) {
     FakePlatform platform;
-    EXPECT_TRUE(FormQueryClose());
+    RunStage stage;
+    EXPECT_TRUE(FormQueryClose(stage));
     try {
-        Command2Click(platform);
+        Command2Click(stage, platform);
         FAIL() << "Exit did not end the program";
     } catch (const ProgramEnded& ended) {
         EXPECT_EQ(ended.exitStatus, 0);

@@ -142,7 +142,7 @@ TEST_P(DeliveredFileCheck, KeepsAFileThatCannotWorkOutOfTheSystemFolder) {
     ASSERT_EQ(platform.startedPrograms.size(), 1u);
     EXPECT_THAT(Narrow(platform.startedPrograms[0].commandLine), HasSubstr("good.ocx"));
     EXPECT_EQ(Shown(platform), "1 of 2 selected OCX Components could not be registered:\nbad.ocx: " + GetParam().reason);
-    EXPECT_EQ(platform.list[0].text, u"bad.ocx\t Failed");
+    EXPECT_EQ(platform.list.entries[0].text, u"bad.ocx\t Failed");
 }
 
 auto Deliver(std::function<void(PeLayout&)> change) {
@@ -247,6 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
                      p.Fail("GetWindowsFolder");
                  },
                  "needs abc.dll, which is not on this system"},
+        // A lookup that fails is no proof of absence, in either folder. The
+        // first two listings are the entries' presence tests.
+        LoadCase{"lookup_fails_in_the_system_folder",
+                 [](FakePlatform& p) {
+                     Importing({"abc.dll"})(p);
+                     p.Fail("FirstMatchingFile", 3);
+                 },
+                 kNotLoaded},
+        LoadCase{"lookup_fails_in_the_windows_folder",
+                 [](FakePlatform& p) {
+                     Importing({"abc.dll"})(p);
+                     p.Fail("FirstMatchingFile", 4);
+                 },
+                 kNotLoaded},
         LoadCase{"name_that_is_no_file_name", Importing({"..\\x.dll", "*.dll"}), kNotLoaded},
         LoadCase{"present_wide64", Present([](PeLayout& s) { s.machine = 0x8664; }),
                  "is a 64-bit component; only 32-bit components can be registered here"},

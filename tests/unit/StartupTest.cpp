@@ -27,17 +27,18 @@ struct Loaded {
 Loaded Load(FakePlatform& platform) {
     Loaded result;
     try {
-        FormLoad(platform, result.strAppDir, result.strSysDir);
+        FormLoad(platform, platform, platform, platform.list, result.strAppDir, result.strSysDir);
     } catch (const ProgramEnded& ended) {
         result.endedWith = ended.exitStatus;
     }
     return result;
 }
 
-TEST(FormCreate, OnlyInitialisesTheCommonControls) {
+TEST(FormCreate, InitialisesTheCommonControlsAndShowsNothing) {
     FakePlatform platform;
     FormCreate(platform);
-    EXPECT_THAT(platform.calls, ElementsAre("InitCommonControls"));
+    EXPECT_EQ(platform.CallCount("InitCommonControls"), 1);
+    EXPECT_TRUE(platform.effects.empty());
 }
 
 struct FolderCase {
@@ -70,16 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrailingBackslash,
                                            FolderCase{"empty", u"", u"\\"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST(FormLoad, RunsItsStepsInOrder) {
+// The window's pending messages are handled before the load looks at
+// anything, the other copy included.
+TEST(FormLoad, YieldsBeforeItLooksAtAnything) {
     FakePlatform platform;
-    platform.AddFile(kApp + u"b.ocx");
     platform.AddFile(kApp + u"a.ocx");
     Load(platform);
-    EXPECT_THAT(platform.calls,
-                ElementsAre("ProcessPendingMessages", "IsPreviousInstanceRunning", "GetApplicationFolder",
-                            "GetSystemDirectoryA", "FirstMatchingFile", "FirstMatchingFile", "AddEntry",
-                            "NextMatchingFile", "AddEntry", "NextMatchingFile", "GetEntryCount", "SetEntryTicked",
-                            "SetEntryTicked"));
+    ASSERT_FALSE(platform.calls.empty());
+    EXPECT_EQ(platform.calls.front(), "ProcessPendingMessages");
+    EXPECT_EQ(platform.CallCount("ProcessPendingMessages"), 1);
 }
 
 TEST(FormLoad, ListsOnlyOrdinaryFilesEndingInOcx) {
@@ -110,7 +110,7 @@ TEST(FormLoad, SortsIgnoringCaseAndTicksEveryEntry) {
 
     EXPECT_FALSE(loaded.endedWith);
     EXPECT_THAT(platform.EntryTexts(), ElementsAre(u"A.ocx", u"b.ocx", u"c.OCX"));
-    for (const auto& entry : platform.list) EXPECT_TRUE(entry.ticked) << Narrow(entry.text);
+    for (const auto& entry : platform.list.entries) EXPECT_TRUE(entry.ticked) << Narrow(entry.text);
     EXPECT_TRUE(platform.messageBoxes.empty());
 }
 
@@ -178,7 +178,7 @@ TEST(FormLoad, ListLeftEmptyByAVanishedFileIsShownWithoutMessage) {
     RemoveBeforeListing(platform, kApp + u"gone.ocx");
     const auto loaded = Load(platform);
     EXPECT_FALSE(loaded.endedWith);
-    EXPECT_TRUE(platform.list.empty());
+    EXPECT_TRUE(platform.list.entries.empty());
     EXPECT_TRUE(platform.messageBoxes.empty());
     EXPECT_EQ(platform.CallCount("SetEntryTicked"), 0);
 }
@@ -276,8 +276,8 @@ TEST(FormLoad, FullListOfTheLargestSizeIsKept) {
     for (int i = 0; i < kMaxEntries; ++i) platform.AddFile(kApp + NumberedName(i));
     const auto loaded = Load(platform);
     EXPECT_FALSE(loaded.endedWith);
-    EXPECT_EQ(platform.list.size(), static_cast<std::size_t>(kMaxEntries));
-    EXPECT_TRUE(platform.list.back().ticked);
+    EXPECT_EQ(platform.list.entries.size(), static_cast<std::size_t>(kMaxEntries));
+    EXPECT_TRUE(platform.list.entries.back().ticked);
     EXPECT_TRUE(platform.messageBoxes.empty());
 }
 

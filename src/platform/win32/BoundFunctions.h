@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace pelnor::win32 {

@@ -123,8 +123,8 @@ std::vector<std::uint8_t> ReadWholeFile(const Text& path) {
 }
 
 void DeleteOwnFile(const Text& path) {
-    // A copy takes over its source's attributes; a read-only one could not
-    // be deleted.
+    // The copy was made an ordinary file, but its server or another program
+    // may have made it read-only since, and then it could not be deleted.
     const DWORD attributes = ::GetFileAttributesW(AsWide(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::SetFileAttributesW(AsWide(path), attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -137,6 +137,26 @@ Text WindowsFolder() {
     const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) ThrowLastError("GetSystemWindowsDirectoryW");
     return ToText(folder, length);
+}
+
+Text DiskFileSystem::GetApplicationFolder() {
+    Text path(MAX_PATH, u'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = ::GetModuleFileNameW(nullptr, AsWide(path), size);
+        if (length == 0) ThrowLastError("GetModuleFileNameW");
+        if (length < size) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto cut = path.rfind(u'\\');
+    if (cut == Text::npos) ThrowError("GetModuleFileNameW", ERROR_BAD_PATHNAME);
+    // A drive's root keeps its "\": "C:" alone would mean that drive's
+    // current folder.
+    if (cut > 0 && path[cut - 1] == u':') return path.substr(0, cut + 1);
+    return path.substr(0, cut);
 }
 
 Text FolderOf(const Text& path) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace pelnor::win32 {
@@ -56,5 +56,24 @@ Text WindowsFolder();
 
 // The folder part of a path, with its "\", for files made next to it.
 Text FolderOf(const Text& path);
+
+// The file system on disk.
+class DiskFileSystem final : public FileSystem {
+public:
+    Text GetApplicationFolder() override;
+    Text GetWindowsFolder() override { return WindowsFolder(); }
+    Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override {
+        return listing_.First(pattern, attributeMask);
+    }
+    Text NextMatchingFile() override { return listing_.Next(); }
+    void CopyFileTo(const Text& source, const Text& destination) override {
+        CopyFileAtomically(source, destination);
+    }
+    std::vector<std::uint8_t> ReadFileBytes(const Text& path) override { return ReadWholeFile(path); }
+    void DeleteFileAt(const Text& path) override { DeleteOwnFile(path); }
+
+private:
+    DirectoryListing listing_;
+};
 
 }  // namespace pelnor::win32

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/InputBlock.h"
 #include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
@@ -67,11 +68,8 @@ struct ProgramLaunch {
             // its exception code instead of waiting on a dialog or a debugger.
             const CrashDialogsOff noDialogs;
             StartedProcess started = StartWithNulHandles(nullptr, commandLine, AsWide(folder), 0, &show);
-            if (started.process) {
-                process = std::move(started.process);
-            } else {
-                error = ::GetLastError();
-            }
+            process = std::move(started.process);
+            error = started.error;
         }
         ::SetEvent(done.Get());
     }
@@ -85,29 +83,6 @@ void CALLBACK RunLaunch(PTP_CALLBACK_INSTANCE, void* context) {
 
 }  // namespace
 
-// The window takes no input while a started program is waited for, like the
-// owner of a modal box; the focus comes back where it was.
-class Processes::InputBlock {
-public:
-    explicit InputBlock(HWND window) : window_(window) {
-        if (window_ == nullptr) return;
-        focus_ = ::GetFocus();
-        wasEnabled_ = !::EnableWindow(window_, FALSE);
-    }
-    InputBlock(const InputBlock&) = delete;
-    InputBlock& operator=(const InputBlock&) = delete;
-    ~InputBlock() {
-        if (window_ == nullptr || !::IsWindow(window_)) return;
-        if (wasEnabled_) ::EnableWindow(window_, TRUE);
-        if (focus_ != nullptr && ::IsWindow(focus_)) ::SetFocus(focus_);
-    }
-
-private:
-    HWND window_;
-    HWND focus_ = nullptr;
-    bool wasEnabled_ = false;
-};
-
 Processes::Processes() = default;
 
 Processes::~Processes() {
@@ -117,12 +92,7 @@ Processes::~Processes() {
     }
 }
 
-void Processes::HoldInput(HWND window) {
-    heldInput_.reset();
-    if (window != nullptr) heldInput_ = std::make_unique<InputBlock>(window);
-}
-
-ProgramId Processes::Start(const Text& commandLine, int showState) {
+ProgramId Processes::StartProgram(const Text& commandLine, int showState) {
     auto launch = std::make_unique<ProgramLaunch>();
     launch->commandLine.assign(AsWide(commandLine), commandLine.size());
     launch->folder = SystemFolderW();
@@ -139,8 +109,9 @@ ProgramId Processes::Start(const Text& commandLine, int showState) {
     return id;
 }
 
-std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
-                                                  WindowHost* host) {
+std::optional<ProgramEnd> Processes::WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                         std::uint32_t timeoutMs) {
+    WindowHost* host = host_;
     // One slot of the wait is the message queue's.
     if (programs.empty() || programs.size() > MAXIMUM_WAIT_OBJECTS - 1) {
         ThrowError("MsgWaitForMultipleObjectsEx", ERROR_INVALID_PARAMETER);
@@ -157,9 +128,11 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
     const DWORD count = static_cast<DWORD>(processes.size());
 
     const ULONGLONG start = ::GetTickCount64();
-    // A mere look leaves the window as it is; disabling it would repaint it.
+    // A mere look leaves the window as it is; disabling it would repaint it,
+    // and so would a window held from input for the whole run.
+    HWND window = host != nullptr ? host->Window() : nullptr;
     std::optional<InputBlock> block;
-    if (timeoutMs != 0 && !heldInput_) block.emplace(host != nullptr ? host->Window() : nullptr);
+    if (timeoutMs != 0 && window != nullptr && ::IsWindowEnabled(window)) block.emplace(window);
     bool pumping = host != nullptr;
     DWORD signalled = 0;
     for (;;) {
@@ -225,6 +198,16 @@ std::optional<ProgramEnd> Processes::WaitForFirst(const std::vector<ProgramId>& 
     const ProgramId ended = programs[signalled];
     programs_.erase(ended);
     return ProgramEnd{ended, exitCode, std::nullopt};
+}
+
+std::uint64_t Processes::ReadClock() {
+    return ::GetTickCount64();
+}
+
+std::uint32_t Processes::GetLogicalProcessorCount() {
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    return std::max<DWORD>(system.dwNumberOfProcessors, 1);
 }
 
 }  // namespace pelnor::win32

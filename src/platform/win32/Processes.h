@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Servers.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
 
@@ -18,12 +18,15 @@ struct ProgramLaunch;
 
 // The programs started by StartProgram, each held by its process handle
 // until it has been waited for to its end.
-class Processes {
+class Processes final : public Servers {
 public:
     Processes();
     Processes(const Processes&) = delete;
     Processes& operator=(const Processes&) = delete;
-    ~Processes();
+    ~Processes() override;
+
+    // The window that the waits keep painting, from now on; nullptr for none.
+    void AttachWindow(WindowHost* host) noexcept { host_ = host; }
 
     // Started with the system folder as its working folder, the NUL device
     // as its standard handles and no other handle inherited, and with crash
@@ -31,24 +34,19 @@ public:
     // overlap: under Wine one returns only once the new process runs, and
     // one after another they would bound a run. A start that fails there is
     // reported by the wait.
-    ProgramId Start(const Text& commandLine, int showState);
-    // Waits up to `timeoutMs` for whichever of `programs` ends first; while a
-    // window is there, it keeps painting but takes no input meanwhile (a
-    // timeout of 0 leaves it as it is). Nothing when none has ended in time;
-    // they are then left running.
-    std::optional<ProgramEnd> WaitForFirst(const std::vector<ProgramId>& programs, std::uint32_t timeoutMs,
-                                           WindowHost* host);
-    // Keeps `window` from taking input until called with nullptr, so that
-    // the waits meanwhile need not block and free it one by one.
-    void HoldInput(HWND window);
+    ProgramId StartProgram(const Text& commandLine, int showState) override;
+    // While a window is attached, it keeps painting but takes no input
+    // meanwhile (a timeout of 0 leaves it as it is).
+    std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
+                                                  std::uint32_t timeoutMs) override;
+    std::uint64_t ReadClock() override;
+    std::uint32_t GetLogicalProcessorCount() override;
 
     // How long a wait watches only the programs after it has handled the
     // window's messages.
     static constexpr ULONGLONG kMessageLookIntervalMs = 200;
 
 private:
-    class InputBlock;
-
     // A program while it is being started, then by its process.
     struct Program {
         std::unique_ptr<ProgramLaunch> launch;
@@ -57,7 +55,7 @@ private:
 
     std::map<ProgramId, Program> programs_;
     ProgramId nextProgram_ = 1;
-    std::unique_ptr<InputBlock> heldInput_;
+    WindowHost* host_ = nullptr;
     ULONGLONG nextMessageLook_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/Platform.h"
+#include "platform/Twips.h"
 
 namespace pelnor::win32 {
 

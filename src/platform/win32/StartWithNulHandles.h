@@ -13,6 +13,7 @@ namespace pelnor::win32 {
 struct StartedProcess {
     UniqueHandle process;  // empty when the start failed
     DWORD id = 0;
+    DWORD error = 0;  // why it failed, taken at the failing call
 };
 
 // The list of the only handles that a started program inherits.
@@ -54,16 +55,17 @@ private:
 // program and hold a pipe on it open. The NUL handles are the only handles
 // it inherits, whatever other handles of this program are inheritable, so a
 // program left running holds nothing of this one open. Without a process the
-// thread's last error says why.
+// result carries the failing call's error code: the destructors that run on
+// the way out may change the thread's last error.
 inline StartedProcess StartWithNulHandles(const wchar_t* application, std::wstring commandLine,
                                           const wchar_t* folder, DWORD creationFlags, const WORD* showState) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr));
-    if (!nul) return {};
+    if (!nul) return StartedProcess{UniqueHandle(), 0, ::GetLastError()};
     HANDLE inherited = nul.Get();
     const HandleListAttribute handleList(&inherited, 1);
-    if (handleList.Get() == nullptr) return {};
+    if (handleList.Get() == nullptr) return StartedProcess{UniqueHandle(), 0, ::GetLastError()};
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(startup);
@@ -82,7 +84,7 @@ inline StartedProcess StartWithNulHandles(const wchar_t* application, std::wstri
     if (!::CreateProcessW(application, commandLine.data(), nullptr, nullptr, TRUE,
                           creationFlags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &startup.StartupInfo,
                           &started)) {
-        return {};
+        return StartedProcess{UniqueHandle(), 0, ::GetLastError()};
     }
     UniqueHandle thread(started.hThread);
     return StartedProcess{UniqueHandle(started.hProcess), started.dwProcessId};

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/PlatformError.h"
 
 namespace pelnor::win32 {
 

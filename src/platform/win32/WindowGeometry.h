@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/Twips.h"
 #include "platform/win32/ScreenScale.h"
 
 namespace pelnor::win32 {

@@ -1057,7 +1057,7 @@ int CmdRun(const Args& args)
     pelnor::win32::StartedProcess started =
         StartWithNulHandles(nullptr, commandLine, cwd.empty() ? nullptr : cwd.c_str(), CREATE_NO_WINDOW, nullptr);
     if (!started.process)
-        return Fail(L"CreateProcessW failed", JsonObject().Int("win32_error", GetLastError()));
+        return Fail(L"CreateProcessW failed", JsonObject().Int("win32_error", started.error));
     const pelnor::win32::UniqueHandle& process = started.process;
     DWORD timeoutMs = static_cast<DWORD>(args.Number(L"timeout", 60000));
     bool timedOut = WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0;
