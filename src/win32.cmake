@@ -44,7 +44,8 @@ function(pelnor_add_executable target output_dir timeout_seconds)
   # Resources: icon group, cursor, globe, manifest and version block.
   include(${PROJECT_SOURCE_DIR}/src/ui/resources/resources.cmake)
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/src/generated)
-  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds})
+  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds}
+    PELNOR_VERSION="${PROJECT_VERSION}")
 
   # wWinMain is the entry point (MSVC's linker finds it by itself).
   if(MINGW)

@@ -32,6 +32,11 @@ struct Outcome {
     bool copied = false;      // this run put the file there
     bool copyDenied = false;  // the copy failed for lack of rights
     std::optional<std::uint32_t> exitCode;
+    // For the log: what became of the copy and of the server.
+    bool copyMade = false;
+    Text notCopiedWhy;
+    ServerDone server = ServerDone::None;
+    std::uint64_t serverMs = 0;
 };
 
 // Adds to a reason, which may end in a system message with its full stop.
@@ -76,6 +81,8 @@ private:
     // Every failure of an entry comes here: the first reason holds.
     static void Fail(Outcome& outcome, Text reason);
     void Mark(Outcome& outcome);
+    // Writes the entry's line in the log, once its outcome is known.
+    void Record(const Outcome& outcome);
     // The list follows the run: the entry in hand, and each entry as it is
     // marked, are brought into sight.
     void Show(const Outcome& outcome);
@@ -116,6 +123,22 @@ void Walk::Show(const Outcome& outcome) {
     seams_.entries.ScrollEntryIntoView(outcome.position, keep);
 }
 
+void Walk::Record(const Outcome& outcome) {
+    if (seams_.log == nullptr) return;
+    ComponentRecord record;
+    record.name = outcome.name;
+    record.copy = outcome.present ? CopyDone::AlreadyThere
+                  : outcome.copied ? CopyDone::Copied
+                  : outcome.copyMade ? CopyDone::TakenBack
+                                     : CopyDone::NotCopied;
+    record.notCopiedWhy = outcome.notCopiedWhy;
+    record.server = outcome.server;
+    record.exitCode = outcome.exitCode.value_or(0);
+    record.serverMs = outcome.serverMs;
+    record.failure = outcome.failure;
+    seams_.log->Component(record);
+}
+
 void Walk::Mark(Outcome& outcome) {
     outcome.marked = true;
     Show(outcome);
@@ -136,10 +159,12 @@ bool Walk::CheckDelivered(Outcome& outcome) {
         bytes = seams_.files.ReadFileBytes(Delivered(outcome));
     } catch (const PlatformError& error) {
         Fail(outcome, u"the delivered file could not be read: " + ReasonOf(error));
+        outcome.notCopiedWhy = *outcome.failure;
         return false;
     }
     if (const auto problem = ComponentKindProblem(InspectComponentFile(bytes).kind)) {
         Fail(outcome, *problem);
+        outcome.notCopiedWhy = *problem;
         return false;
     }
     return true;
@@ -149,17 +174,21 @@ void Walk::Copy(Outcome& outcome) {
     try {
         seams_.files.CopyFileTo(Delivered(outcome), InSystemFolder(outcome));
         outcome.copied = true;
+        outcome.copyMade = true;
     } catch (const PlatformError& error) {
-        Fail(outcome, u"the copy into the system folder failed: " + ReasonOf(error));
+        outcome.notCopiedWhy = u"the copy into the system folder failed: " + ReasonOf(error);
+        Fail(outcome, outcome.notCopiedWhy);
         outcome.copyDenied = error.Code() == kErrorAccessDenied || error.Code() == kErrorPrivilegeNotHeld;
     }
 }
 
 void Walk::Settle(const ServerEnd& end) {
     Outcome& outcome = outcomes_[end.entry];
+    outcome.serverMs = end.ranMs;
     Settled settled = Settled::Failed;
     switch (end.kind) {
         case ServerEnd::Kind::Exited:
+            outcome.server = ServerDone::Ended;
             outcome.exitCode = end.exitCode;
             if (end.exitCode == 0) {
                 settled = outcome.failure ? Settled::Failed : Settled::Registered;
@@ -171,21 +200,25 @@ void Walk::Settle(const ServerEnd& end) {
             break;
         case ServerEnd::Kind::NotStarted:
             Fail(outcome, u"its registration server could not be started: " + ReasonOf(*end.error));
+            outcome.server = ServerDone::NotStarted;
             settled = Settled::NotStarted;
             break;
         case ServerEnd::Kind::StillRunning:
             Fail(outcome, u"its registration server did not end within " + DecimalText(pool_.TimeoutMs() / 1000) +
                               u" seconds and is still running");
+            outcome.server = ServerDone::StillRunning;
             settled = Settled::StillRunning;
             break;
         case ServerEnd::Kind::Lost:
             Fail(outcome, u"its registration server could not be followed: " + ReasonOf(*end.error));
+            outcome.server = ServerDone::Lost;
             settled = Settled::StillRunning;
             break;
     }
     TakeBack(outcome, settled);
     if (settled == Settled::Registered) NoteOlderKept(outcome);
     if (!outcome.marked) Mark(outcome);
+    Record(outcome);
 }
 
 void Walk::TakeBack(Outcome& outcome, Settled settled) {
@@ -234,6 +267,7 @@ void Walk::Handle(std::int16_t position) {
         // A file that cannot work is neither copied nor given to a server.
         if (!CheckDelivered(outcome)) {
             Mark(outcome);
+            Record(outcome);
             return;
         }
         Copy(outcome);

@@ -16,6 +16,7 @@ std::optional<std::size_t> ServerPool::Oldest() const {
 
 void ServerPool::Leave(std::vector<Running>::iterator server, ServerEnd end) {
     end.entry = server->entry;
+    end.ranMs = servers_.ReadClock() - (server->deadline - timeoutMs_);
     running_.erase(server);
     onEnd_(end);
 }
