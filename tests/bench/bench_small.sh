@@ -31,11 +31,13 @@ timing_rows=(
   "registration vs B2 as Pelnor starts them"
   "registration vs B2 one at a time"
   "wineserver CPU, registration vs B2 all at once"
+  "silent run, 5 components vs B2 all at once"
   "peak memory, 100 files vs B1 \+ 16 MB"
 )
 functional_rows=(
   "32768 files: stop message, ends"
   "registration: all registered"
+  "silent run: exit code 0"
   "import table: DLLs vs B1"
   "Pelnor.exe size vs 300 KB"
   "folders listed in the order made for"
