@@ -10,7 +10,7 @@
 #include "platform/win32/Win32Deployment.h"
 #include "platform/win32/Win32Platform.h"
 #include "registration/Joined.h"
-#include "registration/SilentRun.h"
+#include "registration/UnattendedStart.h"
 #include "registration/Startup.h"
 #include "ui/BuildSettings.h"
 #include "ui/Failure.h"

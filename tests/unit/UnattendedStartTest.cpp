@@ -1,4 +1,4 @@
-#include "registration/SilentRun.h"
+#include "registration/UnattendedStart.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

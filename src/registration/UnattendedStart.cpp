@@ -1,4 +1,4 @@
-#include "registration/SilentRun.h"
+#include "registration/UnattendedStart.h"
 
 #include "registration/Diagnosis.h"
 #include "registration/Joined.h"
