@@ -95,7 +95,8 @@ class SilentCase(RegistrationCase):
         self.assertRegex(events[0], r"^Pelnor \d+\.\d+\.\d+ started, silent$")
         self.assertEqual(events[1], "Folder: %s\\" % folder.win_path)
         self.assertEqual(events[2].lower(), "system folder: c:\\windows\\system32\\")
-        self.assertRegex(events[3], r"^Elevated: (yes|no|unknown)$")
+        # A Wine process's token counts as elevated (see README.md).
+        self.assertEqual(events[3], "Elevated: yes")
         self.assertRegex(events[4], r"^Windows: \d+\.\d+\.\d+, x64 \(Pelnor x86\)$")
         self.assertTrue(events[5].startswith("Command line: "), events[5])
         self.assertIn(command_line_part, events[5])
