@@ -41,9 +41,8 @@ public:
     virtual std::unique_ptr<LogFile> OpenLog(const Text& path) = 0;
     // Never fails.
     virtual LocalTime ReadLocalTime() = 0;
-    // The Windows version and the machine's and the process's architecture,
-    // in words: "10.0.19045, x64 (Pelnor x86)".
-    virtual Text DescribeSystem() = 0;
+    // The Windows version as the system itself tells it: "10.0.19045".
+    virtual Text GetWindowsVersion() = 0;
 };
 
 }  // namespace pelnor

@@ -19,6 +19,10 @@ public:
     // Whether the program runs with an administrator's full rights; throws
     // when the system cannot tell (a Windows without elevation).
     virtual bool IsProcessElevated() = 0;
+    // Windows' own processor, as the machine code of its native images
+    // (0x014C x86, 0x8664 x64, 0xAA64 ARM64), whatever this 32-bit program
+    // runs as.
+    virtual std::uint16_t GetNativeMachine() = 0;
 
     virtual void InitCommonControls() = 0;
     // `buffer` is converted to ANSI before the call and the whole buffer back

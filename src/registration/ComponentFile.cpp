@@ -10,11 +10,11 @@ namespace pelnor {
 namespace {
 
 constexpr std::uint16_t kMachineI386 = 0x014C;
-constexpr std::uint16_t kMachineIa64 = 0x0200;
 constexpr std::uint16_t kMachineAmd64 = 0x8664;
 constexpr std::uint16_t kMachineArm64 = 0xAA64;
 constexpr std::uint16_t kFileDll = 0x2000;
 constexpr std::uint16_t kPe32Magic = 0x010B;
+constexpr std::uint16_t kPe32PlusMagic = 0x020B;
 constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr std::uint32_t kResourceTypeVersion = 16;
 
@@ -93,27 +93,32 @@ bool Image::ReadHeaders(ComponentFile& file) {
     const auto characteristics = bytes_.U16(coff + 18);
     if (!machine || !sectionCount || !optionalSize || !characteristics) return false;
 
-    if (*machine == kMachineAmd64 || *machine == kMachineArm64 || *machine == kMachineIa64) {
-        file.kind = ComponentKind::Wide64;
-        return true;
-    }
-    if (*machine != kMachineI386) {
+    file.machineCode = *machine;
+    file.machine = *machine == kMachineI386    ? Machine::I386
+                   : *machine == kMachineAmd64 ? Machine::Amd64
+                   : *machine == kMachineArm64 ? Machine::Arm64
+                                               : Machine::Other;
+    if (file.machine != Machine::I386 && file.machine != Machine::Amd64) {
         file.kind = ComponentKind::OtherProcessor;
         return true;
     }
 
+    // A PE32 header for i386, a PE32+ one for AMD64; their data directories
+    // start at 96 and 112, each after its count. A header too short for one
+    // of them simply has none.
+    const bool wide = file.machine == Machine::Amd64;
     const std::uint64_t optional = coff + 20;
-    if (!bytes_.Holds(optional, *optionalSize) || bytes_.U16(optional) != kPe32Magic) return false;
-    // The data directories of a PE32 header start at 96; a header too short
-    // for one of them simply has none.
-    constexpr std::uint64_t kDirectories = 96;
-    if (*optionalSize < kDirectories) return false;
+    if (!bytes_.Holds(optional, *optionalSize) || bytes_.U16(optional) != (wide ? kPe32PlusMagic : kPe32Magic)) {
+        return false;
+    }
+    const std::uint64_t directories = wide ? 112 : 96;
+    if (*optionalSize < directories) return false;
     const std::uint64_t directoryCount =
-        std::min<std::uint64_t>(*bytes_.U32(optional + 92), (*optionalSize - kDirectories) / 8);
+        std::min<std::uint64_t>(*bytes_.U32(optional + directories - 4), (*optionalSize - directories) / 8);
     DataDirectory* wanted[] = {&exports_, &imports_, &resources_};
     for (std::uint64_t i = 0; i < 3 && i < directoryCount; ++i) {
-        wanted[i]->rva = *bytes_.U32(optional + kDirectories + 8 * i);
-        wanted[i]->size = *bytes_.U32(optional + kDirectories + 8 * i + 4);
+        wanted[i]->rva = *bytes_.U32(optional + directories + 8 * i);
+        wanted[i]->size = *bytes_.U32(optional + directories + 8 * i + 4);
     }
 
     const std::uint64_t table = optional + *optionalSize;
@@ -260,7 +265,7 @@ ComponentFile InspectComponentFile(std::span<const std::uint8_t> bytes) {
     ComponentFile file;
     Image image{Bytes(bytes)};
     if (!image.ReadHeaders(file)) return ComponentFile{};
-    if (file.kind == ComponentKind::Wide64 || file.kind == ComponentKind::OtherProcessor) return file;
+    if (file.kind == ComponentKind::OtherProcessor) return file;
     if (!image.ReadImports(file.imports)) file.imports.clear();
     file.version = image.ReadVersion();
     return file;
@@ -269,8 +274,7 @@ ComponentFile InspectComponentFile(std::span<const std::uint8_t> bytes) {
 std::optional<Text> ComponentKindProblem(ComponentKind kind) {
     switch (kind) {
         case ComponentKind::NotAnImage: return u"is not a Windows component file";
-        case ComponentKind::Wide64: return u"is a 64-bit component; only 32-bit components can be registered here";
-        case ComponentKind::OtherProcessor: return u"is built for another processor; only 32-bit x86 components can be registered here";
+        case ComponentKind::OtherProcessor: return u"is built for another processor; only x86 and x64 components can be registered";
         case ComponentKind::NotADll: return u"is a program, not a component";
         case ComponentKind::NoRegisterEntry: return u"has no DllRegisterServer entry point";
         case ComponentKind::Component: return std::nullopt;

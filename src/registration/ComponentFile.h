@@ -21,18 +21,30 @@ struct FileVersion {
 // "1.0.0.0"
 Text VersionText(const FileVersion& version);
 
+// The processor an image is built for, by its machine code; the two that
+// Pelnor registers are read in full.
+enum class Machine {
+    Unknown,  // not an image
+    I386,
+    Amd64,
+    Arm64,
+    Other,
+};
+
 // What a file's headers say about it as a component for this program.
 enum class ComponentKind {
     NotAnImage,         // not a PE image, or its headers are malformed or cut short
-    Wide64,             // a 64-bit image
-    OtherProcessor,     // a 32-bit image for a processor other than i386
-    NotADll,            // an i386 image that is not flagged as a DLL
-    NoRegisterEntry,    // an i386 DLL that exports no DllRegisterServer by name
-    Component,          // an i386 DLL exporting DllRegisterServer
+    OtherProcessor,     // an image for a processor other than i386 and AMD64, not read further
+    NotADll,            // an image that is not flagged as a DLL
+    NoRegisterEntry,    // a DLL that exports no DllRegisterServer by name
+    Component,          // a DLL exporting DllRegisterServer
 };
 
 struct ComponentFile {
     ComponentKind kind = ComponentKind::NotAnImage;
+    Machine machine = Machine::Unknown;
+    // The machine code as written in the header, 0 for no image.
+    std::uint16_t machineCode = 0;
     // The DLLs named by the import table, as written there; empty when the
     // table is absent or could not be read.
     std::vector<std::string> imports;
@@ -46,8 +58,10 @@ struct ComponentFile {
 // makes the file NotAnImage, never a read past its end.
 ComponentFile InspectComponentFile(std::span<const std::uint8_t> bytes);
 
-// Why a file of this kind cannot be registered here, in words that follow
-// "<name>: "; nothing for a Component.
+// Why a file of this kind cannot be registered, in words that follow
+// "<name>: "; nothing for a Component. Which processor a component may be
+// built for depends on the Windows it is registered on, and is told where the
+// component is placed.
 std::optional<Text> ComponentKindProblem(ComponentKind kind);
 
 // API-set names ("api-ms-...", "ext-ms-...") are resolved by the loader, not

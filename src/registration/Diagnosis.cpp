@@ -53,20 +53,18 @@ Text DescribeServerExitCode(std::uint32_t exitCode) {
     }
 }
 
-std::optional<Text> LoadDiagnosis::CauseFor(const Text& name) {
+std::optional<Text> LoadDiagnosis::CauseFor(const Text& name, const Placement& placement) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = files_.ReadFileBytes(strSysDir_ + name);
+        bytes = files_.ReadFileBytes(placement.folder + name);
     } catch (const PlatformError&) {
         return std::nullopt;
     }
     const ComponentFile file = InspectComponentFile(bytes);
-    if (file.kind != ComponentKind::Component && file.kind != ComponentKind::NoRegisterEntry) {
-        return ComponentKindProblem(file.kind);
-    }
+    if (const auto reason = UnloadableThere(file, placement)) return reason;
     std::vector<Text> missing;
     for (const auto& dll : file.imports) {
-        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll)) continue;
+        if (IsApiSetName(dll) || !IsPlainFileName(dll) || IsOnThisSystem(dll, placement)) continue;
         missing.emplace_back(dll.begin(), dll.end());
     }
     if (missing.empty()) return std::nullopt;
@@ -74,9 +72,11 @@ std::optional<Text> LoadDiagnosis::CauseFor(const Text& name) {
                                                                     : u", which are not on this system");
 }
 
-bool LoadDiagnosis::IsOnThisSystem(const std::string& dll) {
+bool LoadDiagnosis::IsOnThisSystem(const std::string& dll, const Placement& placement) {
     const Text name(dll.begin(), dll.end());
-    const auto known = dllsOnSystem_.find(FoldCase(name));
+    // A 64-bit component looks for its DLLs in the 64-bit system folder.
+    const Text key = (placement.wide ? u"64\\" : u"32\\") + FoldCase(name);
+    const auto known = dllsOnSystem_.find(key);
     if (known != dllsOnSystem_.end()) return known->second;
     if (!windowsFolder_) {
         try {
@@ -86,7 +86,7 @@ bool LoadDiagnosis::IsOnThisSystem(const std::string& dll) {
         }
     }
     bool found = false;
-    const Text* folders[] = {&strSysDir_, &*windowsFolder_};
+    const Text* folders[] = {&placement.folder, &*windowsFolder_};
     for (const Text* folder : folders) {
         if (folder->empty() || found) continue;
         try {
@@ -96,7 +96,7 @@ bool LoadDiagnosis::IsOnThisSystem(const std::string& dll) {
             found = true;
         }
     }
-    dllsOnSystem_[FoldCase(name)] = found;
+    dllsOnSystem_[key] = found;
     return found;
 }
 

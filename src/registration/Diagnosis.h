@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "registration/Placement.h"
 
 namespace pelnor {
 
@@ -21,24 +22,24 @@ Text ReasonOf(const PlatformError& error);
 Text DescribeServerExitCode(std::uint32_t exitCode);
 
 // Why a registration server could not load a component, read from the file
-// that it was given: a file that is no component for this system, or the DLLs
-// it needs that are nowhere on this system. What the system folder holds is
-// looked up once per DLL name for the whole run.
+// that it was given in its system folder: a file that is no component for
+// that folder, or the DLLs it needs that are nowhere on this system for its
+// bitness. What a system folder holds is looked up once per DLL name for the
+// whole run.
 class LoadDiagnosis {
 public:
-    LoadDiagnosis(FileSystem& files, const Text& strSysDir) : files_(files), strSysDir_(strSysDir) {}
+    explicit LoadDiagnosis(FileSystem& files) : files_(files) {}
 
     // Nothing when the file cannot be read or no cause is found in it.
-    std::optional<Text> CauseFor(const Text& name);
+    std::optional<Text> CauseFor(const Text& name, const Placement& placement);
 
 private:
-    bool IsOnThisSystem(const std::string& dll);
+    bool IsOnThisSystem(const std::string& dll, const Placement& placement);
 
     FileSystem& files_;
-    const Text& strSysDir_;
     // With its "\"; empty once it could not be read.
     std::optional<Text> windowsFolder_;
-    std::map<Text, bool> dllsOnSystem_;  // by folded name
+    std::map<Text, bool> dllsOnSystem_;  // by bitness and folded name
 };
 
 }  // namespace pelnor

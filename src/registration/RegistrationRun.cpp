@@ -1,5 +1,6 @@
 #include "registration/RegistrationRun.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "registration/ComponentFile.h"
 #include "registration/Decimal.h"
 #include "registration/Diagnosis.h"
+#include "registration/Placement.h"
+#include "registration/Startup.h"
 
 namespace pelnor {
 
@@ -16,28 +19,63 @@ const Text kNothingTicked = u"No OCX Components selected.";
 const Text kDoneMark = u"\t Done";
 const Text kFailedMark = u"\t Failed";
 
-// Windows' codes for a write refused for lack of rights.
+// Windows' codes for a write refused for lack of rights, and for a file or
+// folder that is not there.
 constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
 
-// How an entry's registration came out, as far as its copy is concerned.
+// How a build's registration came out, as far as its copy is concerned.
 enum class Settled { Registered, Failed, NotStarted, StillRunning };
 
-struct Outcome {
-    std::int16_t position = 0;
-    Text name;  // the entry's text, read once when the walk reached it
+// One build of an entry's component, on its way into its system folder.
+struct Delivery {
+    Build build = Build::Delivered;
+    bool withX64Build = false;  // the entry has both builds
+    // The system folder it goes to; none for a build refused outright.
+    std::optional<Placement> placement;
     std::optional<Text> failure;
-    bool marked = false;
-    bool present = false;     // a file of that name was in the system folder before the run
-    bool copied = false;      // this run put the file there
-    bool copyDenied = false;  // the copy failed for lack of rights
+    bool present = false;        // a file of that name was in its system folder before the run
+    bool copied = false;         // this run put the file there
+    bool copyDenied = false;     // the copy failed for lack of rights
+    bool serverRunning = false;
     std::optional<std::uint32_t> exitCode;
     // For the log: what became of the copy and of the server.
     bool copyMade = false;
     Text notCopiedWhy;
     ServerDone server = ServerDone::None;
     std::uint64_t serverMs = 0;
+
+    Text Tag() const { return BuildTag(build, placement && placement->wide, withX64Build); }
 };
+
+Delivery DeliveryOf(Build build, bool withX64Build) {
+    Delivery delivery;
+    delivery.build = build;
+    delivery.withX64Build = withX64Build;
+    return delivery;
+}
+
+struct Outcome {
+    std::int16_t position = 0;
+    Text name;  // the entry's text, read once when the walk reached it
+    bool marked = false;
+    std::vector<Delivery> deliveries;
+
+    bool Failed() const {
+        return std::any_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) { return d.failure; });
+    }
+    // Every build is registered or has failed: the entry can show its mark.
+    bool Decided() const {
+        return std::all_of(deliveries.begin(), deliveries.end(), [](const Delivery& d) {
+            return d.failure || (!d.serverRunning && d.exitCode);
+        });
+    }
+};
+
+// A server in the pool is known by its entry and build.
+constexpr std::size_t kBuildsPerEntry = 2;
 
 // Adds to a reason, which may end in a system message with its full stop.
 void AddNote(Text& reason, Text note) {
@@ -50,51 +88,64 @@ void AddNote(Text& reason, Text note) {
     if (note.back() != u'.') reason += u'.';
 }
 
-// One walk over the list: for each ticked entry the delivered file is checked,
-// its presence in the system folder looked up, the file copied where absent
-// and its server started; each server's end settles its entry.
+// One walk over the list: for each ticked entry its builds are found, each
+// delivered file checked for the system folder it goes to, its presence
+// there looked up, the file copied where absent and its server started; each
+// server's end settles its build, and an entry whose builds are all settled
+// shows its mark.
 class Walk {
 public:
     Walk(const RunSeams& seams, const Text& strAppDir, const Text& strSysDir, std::uint32_t serverTimeoutMs)
-        : seams_(seams), strAppDir_(strAppDir), strSysDir_(strSysDir), diagnosis_(seams.files, strSysDir),
+        : seams_(seams), strAppDir_(strAppDir), strSysDir_(strSysDir), diagnosis_(seams.files),
           pool_(seams.servers, serverTimeoutMs, [this](const ServerEnd& end) { Settle(end); }) {}
 
     RunSummary Run();
 
 private:
+    // Which Windows this is, read once: it decides which system folder each
+    // build goes to.
+    void ReadWindowsMachine();
     void Handle(std::int16_t position);
-    // Whether a file of the entry's name is in the system folder. One that
-    // cannot be looked up counts as absent: the copy never overwrites.
-    bool IsPresent(const Outcome& outcome);
-    // Reads the delivered file's headers; false, with the entry failed, when
-    // it cannot be registered here and so must not be copied.
-    bool CheckDelivered(Outcome& outcome);
-    void Copy(Outcome& outcome);
+    // The builds an entry delivers: its file in OCX\, and its 64-bit build
+    // in OCX\x64\ where this Windows takes one.
+    void FindBuilds(Outcome& outcome);
+    // Takes one build to its system folder and starts its server.
+    void Deliver(std::size_t index, std::size_t build);
+    // Whether a file of the entry's name is in the build's system folder. One
+    // that cannot be looked up counts as absent: the copy never overwrites.
+    bool IsPresent(const Outcome& outcome, const Placement& placement);
+    void Copy(const Outcome& outcome, Delivery& delivery);
     void Settle(const ServerEnd& end);
     // Removes this run's copy when its registration failed, so that the
     // system folder is as it was; a file that was there before stays.
-    void TakeBack(Outcome& outcome, Settled settled);
+    void TakeBack(const Outcome& outcome, Delivery& delivery, Settled settled);
     // Notes a registered file that was there before the run and is older
     // than the delivered one.
-    void NoteOlderKept(const Outcome& outcome);
+    void NoteOlderKept(const Outcome& outcome, const Delivery& delivery);
 
-    // Every failure of an entry comes here: the first reason holds.
-    static void Fail(Outcome& outcome, Text reason);
+    // Every failure of a build comes here: the first reason holds.
+    static void Fail(Delivery& delivery, Text reason);
     void Mark(Outcome& outcome);
-    // Writes the entry's line in the log, once its outcome is known.
-    void Record(const Outcome& outcome);
+    // Writes the build's line in the log, once its outcome is known.
+    void Record(const Outcome& outcome, const Delivery& delivery);
     // The list follows the run: the entry in hand, and each entry as it is
     // marked, are brought into sight.
     void Show(const Outcome& outcome);
     RunSummary Summary();
 
-    Text Delivered(const Outcome& outcome) const { return strAppDir_ + u"OCX\\" + outcome.name; }
-    Text InSystemFolder(const Outcome& outcome) const { return strSysDir_ + outcome.name; }
+    Text Delivered(const Outcome& outcome, const Delivery& delivery) const {
+        return strAppDir_ + u"OCX\\" + (delivery.build == Build::X64 ? kX64Folder : Text()) + outcome.name;
+    }
+    static Text InSystemFolder(const Outcome& outcome, const Delivery& delivery) {
+        return delivery.placement->folder + outcome.name;
+    }
 
     const RunSeams& seams_;
     const Text& strAppDir_;
     const Text& strSysDir_;
     LoadDiagnosis diagnosis_;
+    WindowsMachine windows_;
+    Text windowsFolder_;  // with its "\"; empty while not needed or unknown
     std::vector<Outcome> outcomes_;
     std::vector<ReportLine> keptOlder_;
     // The position of the entry being handled, while the walk is on one; after
@@ -104,8 +155,8 @@ private:
     ServerPool pool_;
 };
 
-void Walk::Fail(Outcome& outcome, Text reason) {
-    if (!outcome.failure) outcome.failure = std::move(reason);
+void Walk::Fail(Delivery& delivery, Text reason) {
+    if (!delivery.failure) delivery.failure = std::move(reason);
 }
 
 void Walk::Show(const Outcome& outcome) {
@@ -116,127 +167,186 @@ void Walk::Show(const Outcome& outcome) {
     std::int16_t keep = outcome.position;
     const auto oldest = pool_.Oldest();
     if (inHand_ == outcome.position && oldest) {
-        keep = outcomes_[*oldest].position;
+        keep = outcomes_[*oldest / kBuildsPerEntry].position;
     } else if (inHand_) {
         keep = *inHand_;
     }
     seams_.entries.ScrollEntryIntoView(outcome.position, keep);
 }
 
-void Walk::Record(const Outcome& outcome) {
+void Walk::Record(const Outcome& outcome, const Delivery& delivery) {
     if (seams_.log == nullptr) return;
     ComponentRecord record;
     record.name = outcome.name;
-    record.copy = outcome.present ? CopyDone::AlreadyThere
-                  : outcome.copied ? CopyDone::Copied
-                  : outcome.copyMade ? CopyDone::TakenBack
-                                     : CopyDone::NotCopied;
-    record.notCopiedWhy = outcome.notCopiedWhy;
-    record.server = outcome.server;
-    record.exitCode = outcome.exitCode.value_or(0);
-    record.serverMs = outcome.serverMs;
-    record.failure = outcome.failure;
+    record.build = delivery.Tag();
+    if (delivery.placement) record.folder = FolderWords(*delivery.placement);
+    record.copy = delivery.present  ? CopyDone::AlreadyThere
+                  : delivery.copied ? CopyDone::Copied
+                  : delivery.copyMade ? CopyDone::TakenBack
+                                      : CopyDone::NotCopied;
+    record.notCopiedWhy = delivery.notCopiedWhy;
+    record.server = delivery.server;
+    record.exitCode = delivery.exitCode.value_or(0);
+    record.serverMs = delivery.serverMs;
+    record.failure = delivery.failure;
     seams_.log->Component(record);
 }
 
 void Walk::Mark(Outcome& outcome) {
     outcome.marked = true;
     Show(outcome);
-    seams_.entries.SetEntryText(outcome.position, outcome.name + (outcome.failure ? kFailedMark : kDoneMark));
+    seams_.entries.SetEntryText(outcome.position, outcome.name + (outcome.Failed() ? kFailedMark : kDoneMark));
 }
 
-bool Walk::IsPresent(const Outcome& outcome) {
+void Walk::ReadWindowsMachine() {
     try {
-        return !seams_.files.FirstMatchingFile(InSystemFolder(outcome), kPresenceMask).empty();
+        windows_.native = seams_.system.GetNativeMachine();
+    } catch (const PlatformError& error) {
+        windows_.unknownBecause = ReasonOf(error);
+        return;
+    }
+    if (windows_.native == kNativeI386) return;
+    // The 64-bit system folder is reached through the Windows folder.
+    try {
+        windowsFolder_ = WithTrailingBackslash(seams_.files.GetWindowsFolder());
+    } catch (const PlatformError& error) {
+        windows_.native.reset();
+        windows_.unknownBecause = u"the Windows folder could not be read: " + ReasonOf(error);
+    }
+}
+
+void Walk::FindBuilds(Outcome& outcome) {
+    bool withX64Build = false;
+    if (LooksForX64Builds(windows_)) {
+        try {
+            seams_.files.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + outcome.name);
+            withX64Build = true;
+        } catch (const PlatformError& error) {
+            // One that is there but cannot be read fails when it is delivered.
+            withX64Build = error.Code() != kErrorFileNotFound && error.Code() != kErrorPathNotFound;
+        }
+    }
+    outcome.deliveries.push_back(DeliveryOf(Build::Delivered, withX64Build));
+    if (withX64Build) outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
+}
+
+bool Walk::IsPresent(const Outcome& outcome, const Placement& placement) {
+    try {
+        return !seams_.files.FirstMatchingFile(placement.folder + outcome.name, kPresenceMask).empty();
     } catch (const PlatformError&) {
         return false;
     }
 }
 
-bool Walk::CheckDelivered(Outcome& outcome) {
-    std::vector<std::uint8_t> bytes;
+void Walk::Copy(const Outcome& outcome, Delivery& delivery) {
     try {
-        bytes = seams_.files.ReadFileBytes(Delivered(outcome));
+        seams_.files.CopyFileTo(Delivered(outcome, delivery), InSystemFolder(outcome, delivery));
+        delivery.copied = true;
+        delivery.copyMade = true;
     } catch (const PlatformError& error) {
-        Fail(outcome, u"the delivered file could not be read: " + ReasonOf(error));
-        outcome.notCopiedWhy = *outcome.failure;
-        return false;
+        delivery.notCopiedWhy = u"the copy into " + FolderWords(*delivery.placement) + u" failed: " + ReasonOf(error);
+        Fail(delivery, delivery.notCopiedWhy);
+        delivery.copyDenied = error.Code() == kErrorAccessDenied || error.Code() == kErrorPrivilegeNotHeld;
     }
-    if (const auto problem = ComponentKindProblem(InspectComponentFile(bytes).kind)) {
-        Fail(outcome, *problem);
-        outcome.notCopiedWhy = *problem;
-        return false;
-    }
-    return true;
 }
 
-void Walk::Copy(Outcome& outcome) {
+void Walk::Deliver(std::size_t index, std::size_t build) {
+    Outcome& outcome = outcomes_[index];
+    Delivery& delivery = outcome.deliveries[build];
+    // The delivered file's headers say which system folder it goes to. A
+    // delivered file that cannot be placed leaves the 32-bit one, where a
+    // file of that name already there is registered as it is.
+    PlaceDecision decision;
     try {
-        seams_.files.CopyFileTo(Delivered(outcome), InSystemFolder(outcome));
-        outcome.copied = true;
-        outcome.copyMade = true;
+        decision = PlaceBuild(InspectComponentFile(seams_.files.ReadFileBytes(Delivered(outcome, delivery))),
+                              delivery.build, delivery.withX64Build, windows_, strSysDir_, windowsFolder_);
     } catch (const PlatformError& error) {
-        outcome.notCopiedWhy = u"the copy into the system folder failed: " + ReasonOf(error);
-        Fail(outcome, outcome.notCopiedWhy);
-        outcome.copyDenied = error.Code() == kErrorAccessDenied || error.Code() == kErrorPrivilegeNotHeld;
+        decision.refusal = u"the delivered file could not be read: " + ReasonOf(error);
     }
+    delivery.placement = decision.placement;
+    if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);
+    if (!delivery.placement) {
+        Fail(delivery, decision.refusal);
+        delivery.notCopiedWhy = decision.refusal;
+        Record(outcome, delivery);
+        return;
+    }
+
+    delivery.present = IsPresent(outcome, *delivery.placement);
+    if (!delivery.present) {
+        // A file that cannot work is neither copied nor given to a server.
+        if (!decision.placement) {
+            Fail(delivery, decision.refusal);
+            delivery.notCopiedWhy = decision.refusal;
+            Record(outcome, delivery);
+            return;
+        }
+        Copy(outcome, delivery);
+    }
+    delivery.serverRunning = true;
+    pool_.Start(ServerCommandLine(*delivery.placement, outcome.name), index * kBuildsPerEntry + build);
 }
 
 void Walk::Settle(const ServerEnd& end) {
-    Outcome& outcome = outcomes_[end.entry];
-    outcome.serverMs = end.ranMs;
+    Outcome& outcome = outcomes_[end.entry / kBuildsPerEntry];
+    Delivery& delivery = outcome.deliveries[end.entry % kBuildsPerEntry];
+    delivery.serverRunning = false;
+    delivery.serverMs = end.ranMs;
     Settled settled = Settled::Failed;
     switch (end.kind) {
         case ServerEnd::Kind::Exited:
-            outcome.server = ServerDone::Ended;
-            outcome.exitCode = end.exitCode;
+            delivery.server = ServerDone::Ended;
+            delivery.exitCode = end.exitCode;
             if (end.exitCode == 0) {
-                settled = outcome.failure ? Settled::Failed : Settled::Registered;
+                settled = delivery.failure ? Settled::Failed : Settled::Registered;
             } else {
                 std::optional<Text> cause;
-                if (end.exitCode == kExitNotLoaded && !outcome.failure) cause = diagnosis_.CauseFor(outcome.name);
-                Fail(outcome, cause ? *cause : DescribeServerExitCode(end.exitCode));
+                if (end.exitCode == kExitNotLoaded && !delivery.failure) {
+                    cause = diagnosis_.CauseFor(outcome.name, *delivery.placement);
+                }
+                Fail(delivery, cause ? *cause : DescribeServerExitCode(end.exitCode));
             }
             break;
         case ServerEnd::Kind::NotStarted:
-            Fail(outcome, u"its registration server could not be started: " + ReasonOf(*end.error));
-            outcome.server = ServerDone::NotStarted;
+            Fail(delivery, u"its registration server could not be started: " + ReasonOf(*end.error));
+            delivery.server = ServerDone::NotStarted;
             settled = Settled::NotStarted;
             break;
         case ServerEnd::Kind::StillRunning:
-            Fail(outcome, u"its registration server did not end within " + DecimalText(pool_.TimeoutMs() / 1000) +
-                              u" seconds and is still running");
-            outcome.server = ServerDone::StillRunning;
+            Fail(delivery, u"its registration server did not end within " + DecimalText(pool_.TimeoutMs() / 1000) +
+                               u" seconds and is still running");
+            delivery.server = ServerDone::StillRunning;
             settled = Settled::StillRunning;
             break;
         case ServerEnd::Kind::Lost:
-            Fail(outcome, u"its registration server could not be followed: " + ReasonOf(*end.error));
-            outcome.server = ServerDone::Lost;
+            Fail(delivery, u"its registration server could not be followed: " + ReasonOf(*end.error));
+            delivery.server = ServerDone::Lost;
             settled = Settled::StillRunning;
             break;
     }
-    TakeBack(outcome, settled);
-    if (settled == Settled::Registered) NoteOlderKept(outcome);
-    if (!outcome.marked) Mark(outcome);
-    Record(outcome);
+    TakeBack(outcome, delivery, settled);
+    if (settled == Settled::Registered) NoteOlderKept(outcome, delivery);
+    if (!outcome.marked && outcome.Decided()) Mark(outcome);
+    Record(outcome, delivery);
 }
 
-void Walk::TakeBack(Outcome& outcome, Settled settled) {
-    if (!outcome.copied || !outcome.failure || settled == Settled::Registered) return;
+void Walk::TakeBack(const Outcome& outcome, Delivery& delivery, Settled settled) {
+    if (!delivery.copied || !delivery.failure || settled == Settled::Registered) return;
+    const Text folder = FolderWords(*delivery.placement);
     if (settled == Settled::StillRunning) {
-        AddNote(*outcome.failure, u"its copy stays in the system folder, as the server may still be using it");
+        AddNote(*delivery.failure, u"its copy stays in " + folder + u", as the server may still be using it");
         return;
     }
     try {
-        seams_.files.DeleteFileAt(InSystemFolder(outcome));
-        outcome.copied = false;
+        seams_.files.DeleteFileAt(InSystemFolder(outcome, delivery));
+        delivery.copied = false;
     } catch (const PlatformError& error) {
-        AddNote(*outcome.failure, u"its copy could not be removed from the system folder: " + ReasonOf(error));
+        AddNote(*delivery.failure, u"its copy could not be removed from " + folder + u": " + ReasonOf(error));
     }
 }
 
-void Walk::NoteOlderKept(const Outcome& outcome) {
-    if (!outcome.present) return;
+void Walk::NoteOlderKept(const Outcome& outcome, const Delivery& delivery) {
+    if (!delivery.present) return;
     const auto versionOf = [&](const Text& path) -> std::optional<FileVersion> {
         try {
             return InspectComponentFile(seams_.files.ReadFileBytes(path)).version;
@@ -246,10 +356,10 @@ void Walk::NoteOlderKept(const Outcome& outcome) {
     };
     // Without a version there, nothing can be older: the delivered file need
     // not be read.
-    const std::optional<FileVersion> there = versionOf(InSystemFolder(outcome));
+    const std::optional<FileVersion> there = versionOf(InSystemFolder(outcome, delivery));
     if (!there) return;
-    if (const auto note = OlderVersionNote(there, versionOf(Delivered(outcome)))) {
-        keptOlder_.push_back(ReportLine{outcome.name, *note});
+    if (const auto note = OlderVersionNote(there, versionOf(Delivered(outcome, delivery)))) {
+        keptOlder_.push_back(ReportLine{outcome.name, *note, delivery.Tag()});
     }
 }
 
@@ -262,23 +372,15 @@ void Walk::Handle(std::int16_t position) {
     inHand_ = position;
     Show(outcome);
 
-    outcome.present = IsPresent(outcome);
-    if (!outcome.present) {
-        // A file that cannot work is neither copied nor given to a server.
-        if (!CheckDelivered(outcome)) {
-            Mark(outcome);
-            Record(outcome);
-            return;
-        }
-        Copy(outcome);
-    }
-    pool_.Start(RegistrationCommandLine(strSysDir_, outcome.name), index);
+    FindBuilds(outcome);
+    for (std::size_t build = 0; build < outcome.deliveries.size(); ++build) Deliver(index, build);
     // An entry whose outcome is already settled shows it now; the others
-    // when their server ends.
-    if (outcome.failure && !outcome.marked) Mark(outcome);
+    // when their servers end.
+    if (outcome.Failed() && outcome.Decided() && !outcome.marked) Mark(outcome);
 }
 
 RunSummary Walk::Run() {
+    ReadWindowsMachine();
     const std::int16_t count = seams_.entries.GetEntryCount();
     for (std::int16_t position = 0; position < count; ++position) {
         if (seams_.entries.IsEntryTicked(position)) Handle(position);
@@ -293,10 +395,12 @@ RunSummary Walk::Summary() {
     summary.keptOlder = keptOlder_;
     bool registrationRefused = false;
     for (const auto& outcome : outcomes_) {
-        if (!outcome.failure) continue;
-        summary.failures.push_back(ReportLine{outcome.name, *outcome.failure});
-        summary.rightsAdvice = summary.rightsAdvice || outcome.copyDenied;
-        registrationRefused = registrationRefused || outcome.exitCode == kExitRegisterFailed;
+        for (const auto& delivery : outcome.deliveries) {
+            if (!delivery.failure) continue;
+            summary.failures.push_back(ReportLine{outcome.name, *delivery.failure, delivery.Tag()});
+            summary.rightsAdvice = summary.rightsAdvice || delivery.copyDenied;
+            registrationRefused = registrationRefused || delivery.exitCode == kExitRegisterFailed;
+        }
     }
     // A failed DllRegisterServer in a process without full rights is most
     // likely a registry write refused; where elevation cannot be told, there
@@ -319,8 +423,7 @@ void EndOnRequest(Shell& shell) {
 }  // namespace
 
 Text RegistrationCommandLine(const Text& strSysDir, const Text& name) {
-    // Windows file names cannot hold a double quote, so quoting is enough.
-    return u"\"" + strSysDir + u"regsvr32.exe\" /s \"" + strSysDir + name + u"\"";
+    return ServerCommandLine(NarrowPlacement(strSysDir), name);
 }
 
 RunSummary RegisterTickedEntries(const RunSeams& seams, const Text& strAppDir, const Text& strSysDir,

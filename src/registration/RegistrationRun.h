@@ -29,9 +29,8 @@ constexpr int kExitSomeFailed = 1;
 // "Exit", or the window closed.
 constexpr int kExitOnRequest = 0;
 
-// The registration server's command line for one component: both paths in
-// full and quoted, so that neither a planted regsvr32.exe nor a blank in a
-// name can change what runs or what it is given.
+// The 32-bit registration server's command line for a component in the
+// 32-bit system folder.
 Text RegistrationCommandLine(const Text& strSysDir, const Text& name);
 
 // What a registration run reaches the system through. It needs no window:

@@ -21,9 +21,9 @@ Text Seconds(std::uint64_t ms) {
 
 Text CopyText(const ComponentRecord& record) {
     switch (record.copy) {
-        case CopyDone::AlreadyThere: return u"already in the system folder";
-        case CopyDone::Copied: return u"copied into the system folder";
-        case CopyDone::TakenBack: return u"copied into the system folder and removed again";
+        case CopyDone::AlreadyThere: return Joined({u"already in ", record.folder});
+        case CopyDone::Copied: return Joined({u"copied into ", record.folder});
+        case CopyDone::TakenBack: return Joined({u"copied into ", record.folder, u" and removed again"});
         case CopyDone::NotCopied: break;
     }
     return Joined({u"not copied: ", record.notCopiedWhy});
@@ -102,7 +102,7 @@ std::string LogLine(const LocalTime& time, const Text& event) {
 }
 
 Text ComponentEvent(const ComponentRecord& record) {
-    return Joined({record.name, u": ", CopyText(record), u"; ", ServerText(record), u"; ",
+    return Joined({record.name, record.build, u": ", CopyText(record), u"; ", ServerText(record), u"; ",
                    record.failure ? u"Failed: " : u"Done", record.failure ? *record.failure : Text()});
 }
 

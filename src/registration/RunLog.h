@@ -44,10 +44,14 @@ struct ComponentRecord {
     std::uint32_t exitCode = 0;  // with ServerDone::Ended
     std::uint64_t serverMs = 0;  // how long it ran, or has been running
     std::optional<Text> failure;
+    // Which build the line is about, as the closing message names it:
+    // " (64-bit build)", or nothing for a component of one build.
+    Text build;
+    Text folder = u"the system folder";
 };
 
-// "Gauge.ocx: copied; registration server ended with exit code 0 after
-// 0.251 s; Done"
+// "Gauge.ocx: copied into the system folder; its registration server ended
+// with exit code 0 after 0.251 s; Done"
 Text ComponentEvent(const ComponentRecord& record);
 
 // What the log's first lines tell.

@@ -28,8 +28,17 @@ std::int32_t FixedLines(const RunSummary& summary) {
 }
 
 void AppendLines(Text& text, const std::vector<ReportLine>& lines, std::size_t shown) {
-    for (std::size_t i = 0; i < shown; ++i) text += u"\n" + lines[i].name + u": " + lines[i].text;
+    for (std::size_t i = 0; i < shown; ++i) text += u"\n" + lines[i].name + lines[i].build + u": " + lines[i].text;
     if (shown < lines.size()) text += u"\n\u2026 and " + DecimalText(lines.size() - shown) + u" more.";
+}
+
+// Both builds of one component may have failed, each with its line.
+std::size_t ComponentCount(const std::vector<ReportLine>& lines) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 || lines[i].name != lines[i - 1].name) ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ Text ClosingMessage(const RunSummary& summary, std::int32_t lineCapacity) {
     if (summary.failures.empty()) {
         text = kAllRegistered;
     } else {
-        text = DecimalText(summary.failures.size()) + u" of " + DecimalText(summary.selected) +
+        text = DecimalText(ComponentCount(summary.failures)) + u" of " + DecimalText(summary.selected) +
                u" selected OCX Components could not be registered:";
         AppendLines(text, summary.failures, failuresShown);
     }

@@ -10,10 +10,13 @@
 
 namespace pelnor {
 
-// One component's line in the closing message: "<name>: <text>".
+// One component's line in the closing message: "<name><build>: <text>",
+// where `build` names the build the line is about, as BuildTag gives it.
+// The lines of one component's builds come one after the other.
 struct ReportLine {
     Text name;
     Text text;
+    Text build;
 };
 
 // What a registration run has to tell the user.

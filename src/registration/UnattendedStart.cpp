@@ -1,7 +1,9 @@
 #include "registration/UnattendedStart.h"
 
+#include "registration/Decimal.h"
 #include "registration/Diagnosis.h"
 #include "registration/Joined.h"
+#include "registration/Placement.h"
 #include "registration/Startup.h"
 
 namespace pelnor {
@@ -9,6 +11,16 @@ namespace pelnor {
 namespace {
 
 constexpr char16_t kAnotherRunning[] = u"Another Pelnor is running; nothing was done.";
+
+// "x64", or the machine's code where it has no common name.
+Text MachineWords(std::uint16_t machine) {
+    switch (machine) {
+        case kNativeI386: return u"x86";
+        case kNativeAmd64: return u"x64";
+        case kNativeArm64: return u"ARM64";
+        default: return Joined({u"machine 0x", HexText(machine).substr(4)});
+    }
+}
 
 // A command line that asks for no run is answered first, then the log opened.
 RunLog LogAfterAnswering(const StartRequest& request, Deployment& deployment, Shell& shell) {
@@ -74,7 +86,8 @@ LogHeader DescribeStart(const StartRequest& request, const Text& version, System
         header.elevated = system.IsProcessElevated();
     } catch (const PlatformError&) {
     }
-    header.system = known([&] { return deployment.DescribeSystem(); });
+    header.system = Joined({known([&] { return deployment.GetWindowsVersion(); }), u", ",
+                            MachineWords(system.GetNativeMachine())});
     header.commandLine = request.commandLine;
     return header;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -127,9 +128,10 @@ TEST(Win32Deployment, TellsTheSystemAndTheTime) {
     const LocalTime time = deployment.ReadLocalTime();
     EXPECT_GE(time.year, 2020);
     EXPECT_LE(std::abs(time.utcOffsetMinutes), 14 * 60);
-    const Text system = deployment.DescribeSystem();
-    EXPECT_NE(system.find(u"(Pelnor x86)"), Text::npos) << Narrow(system);
-    EXPECT_EQ(system.find(u"unknown"), Text::npos) << Narrow(system);
+    // Three numbers, as Windows gives them ("10.0.19045"; Wine's own).
+    const Text version = deployment.GetWindowsVersion();
+    EXPECT_EQ(std::count(version.begin(), version.end(), u'.'), 2) << Narrow(version);
+    EXPECT_NE(version.front(), u'.') << Narrow(version);
     EXPECT_EQ(deployment.ReadCommandLine(), ToText(::GetCommandLineW()));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlatformContract.h"
+#include "platform/win32/StartWithNulHandles.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Platform.h"
@@ -159,8 +160,6 @@ void RemoveTree(const Text& folder) {
     ::RemoveDirectoryW(AsWide(folder.substr(0, folder.size() - 1)));
 }
 
-// Win32Platform on real files in the temporary folder, real programs and a
-// real list.
 // The folders a subject made, removed with all they hold.
 class Folders {
 public:
@@ -194,6 +193,8 @@ private:
     std::vector<Text> made_;
 };
 
+// The real roles on real files in the temporary folder, real programs and a
+// real list.
 template <ListState State>
 class Win32Subject {
 public:
@@ -585,6 +586,18 @@ TEST(Win32Starts, AProgramThatCannotBeStartedIsReportedByTheWaitAmongOthers) {
     EXPECT_EQ(Ended(subject.servers().WaitForFirstProgram({running}, 0)), std::nullopt);
 }
 
+// The reason of a failed start is the one the failing call gave, whatever the
+// thread's last error says afterwards.
+TEST(Win32Starts, AFailedStartCarriesTheErrorOfTheFailingCall) {
+    Folders folders;
+    const std::wstring missing = std::wstring(AsWide(folders.Make())) + L"missing.exe";
+    win32::StartedProcess started =
+        win32::StartWithNulHandles(missing.c_str(), L"\"" + missing + L"\"", nullptr, 0, nullptr);
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(started.process);
+    EXPECT_EQ(started.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
     ShownList subject;
     std::map<ProgramId, std::uint32_t> expected;
@@ -602,6 +615,110 @@ TEST(Win32Starts, ManyStartsAtOnceAreEachWaitedForToTheirOwnEnd) {
         watched.erase(std::find(watched.begin(), watched.end(), end->program));
     }
     EXPECT_EQ(seen, expected);
+}
+
+
+// --- The 64-bit system folder, from this 32-bit process ----------------------
+// The tests run in a 64-bit Wine prefix, as the end-to-end tests do.
+
+TEST(Win32Native, MachineIsX64WithOrWithoutIsWow64Process2) {
+    win32::Win32System system;
+    EXPECT_EQ(system.GetNativeMachine(), IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(win32::NativeMachineOfOlderWindows(), IMAGE_FILE_MACHINE_AMD64);
+}
+
+Text WindowsFolderOf(FileSystem& files) {
+    Text windows = files.GetWindowsFolder();
+    if (windows.back() != u'\\') windows += u'\\';
+    return windows;
+}
+
+// A name of this run's own in the 64-bit system folder, removed again with
+// its namesake in the 32-bit one.
+class WideSystemFile {
+public:
+    explicit WideSystemFile(FileSystem& files) : wideFolder_(WindowsFolderOf(files) + u"Sysnative\\") {
+        wchar_t wow64[MAX_PATH];
+        const UINT length = ::GetSystemWow64DirectoryW(wow64, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) ThrowLastError("GetSystemWow64DirectoryW");
+        wow64Folder_ = ToText(wow64, length) + u"\\";
+        name_ = u"pelnor-contract-" + ToText(std::to_wstring(::GetCurrentProcessId()).c_str()) + u".ocx";
+    }
+    WideSystemFile(const WideSystemFile&) = delete;
+    WideSystemFile& operator=(const WideSystemFile&) = delete;
+    ~WideSystemFile() {
+        ::DeleteFileW(AsWide(Path()));
+        ::DeleteFileW(AsWide(Wow64Path()));
+    }
+
+    const Text& Name() const { return name_; }
+    // Through Sysnative, as Pelnor reaches it.
+    Text Path() const { return wideFolder_ + name_; }
+    const Text& WideFolder() const { return wideFolder_; }
+    // The same name in the folder that this process's system32 leads to.
+    Text Wow64Path() const { return wow64Folder_ + name_; }
+
+private:
+    Text wideFolder_, wow64Folder_, name_;
+};
+
+TEST(Win32Sysnative, CopyListReadAndDeleteReachThe64BitSystemFolderAlone) {
+    ShownList subject;
+    FileSystem& files = subject.files();
+    const WideSystemFile target(files);
+    const Text from = subject.NewFolder();
+    const std::string content = "64-bit build";
+    subject.MakeFile(from + target.Name(), content);
+
+    EXPECT_EQ(files.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), Text());
+    files.CopyFileTo(from + target.Name(), target.Path());
+
+    EXPECT_EQ(files.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), target.Name());
+    EXPECT_EQ(files.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
+    // Nothing of it in the 32-bit folder, and no temporary file beside it.
+    EXPECT_EQ(::GetFileAttributesW(AsWide(target.Wow64Path())), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(files.FirstMatchingFile(target.WideFolder() + u"pel*.tmp", kAttributeHidden | kAttributeSystem), Text());
+    // Never copied over.
+    subject.MakeFile(from + u"other.ocx", "other");
+    EXPECT_THROW(files.CopyFileTo(from + u"other.ocx", target.Path()), PlatformError);
+    EXPECT_EQ(files.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
+
+    files.DeleteFileAt(target.Path());
+    EXPECT_EQ(files.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), Text());
+}
+
+TEST(Win32Sysnative, The64BitServerStartsAndIsGivenThePathAs64BitSeesIt) {
+    ShownList subject;
+    FileSystem& files = subject.files();
+    const WideSystemFile target(files);
+    const Text windows = WindowsFolderOf(files);
+    Text system(MAX_PATH, u' ');
+    system.resize(subject.system().GetSystemDirectoryA(system, MAX_PATH));
+    system += u"\\";
+    // A 64-bit component whose DllRegisterServer fails (5) and writes nothing,
+    // built beside these tests.
+    Text fixture = ProgramFolder();
+    fixture += u"..\\fixtures\\fixture_wide64_failing.ocx";
+    files.CopyFileTo(fixture, target.Path());
+    files.CopyFileTo(fixture, target.Wow64Path());
+
+    const auto exitCode = [&](const Text& server, const Text& folder) {
+        const Text line = u"\"" + server + u"\" /s \"" + folder + target.Name() + u"\"";
+        const ProgramId program = subject.servers().StartProgram(line, kShowMinimized);
+        const std::optional<ProgramEnd> end = subject.servers().WaitForFirstProgram({program}, 60000);
+        if (!end || end->startFailure) return std::uint32_t{0xFFFFFFFF};
+        return end->exitCode;
+    };
+    const Text wideServer = windows + u"Sysnative\\regsvr32.exe";
+    // Loaded and called: the 64-bit server, given the path as a 64-bit
+    // process sees it.
+    EXPECT_EQ(exitCode(wideServer, system), 5u);
+    // Not loaded: given the Sysnative path.
+    EXPECT_EQ(exitCode(wideServer, target.WideFolder()), 3u);
+    // Nor by the 32-bit server, which finds the file in its own system
+    // folder, once no 64-bit file of that name could be handed over.
+    files.DeleteFileAt(target.Path());
+    EXPECT_EQ(exitCode(system + u"regsvr32.exe", system), 3u);
 }
 
 }  // namespace

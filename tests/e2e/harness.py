@@ -70,7 +70,8 @@ FRM_PELNOR = "frmPelnor"
 MESSAGE_BOX = "#32770"
 LIST1, COMMAND1, COMMAND2, LBL_HOMEPAGE, IMG_HOMEPAGE = 101, 102, 103, 104, 105
 
-# The 32-bit view of the system folder, where Pelnor copies components.
+# The 32-bit view of the system folder, where Pelnor copies components. A
+# 64-bit process sees the 64-bit system folder under the same name.
 SYSTEM_DIR_WIN = "C:\\windows\\system32"
 REGSVR32_WIN = SYSTEM_DIR_WIN + "\\regsvr32.exe"
 
@@ -545,15 +546,19 @@ class Session:
     what this session started: its Xvfb by PID, and the prefix's wineserver
     (with ``wineserver -k``) when this session started that server."""
 
-    def __init__(self, display, prefix, xvfb=None, owns_wineserver=False, desktop_holder=None):
+    def __init__(self, display, prefix, xvfb=None, owns_wineserver=False, desktop_holder=None, arch=None,
+                 work_dir=None):
         self.display = display
         self.prefix = Path(prefix)
+        # WINEARCH for the prefix: None for Wine's default, 64-bit Windows.
+        self.arch = arch
         # (pid, start time): the start time tells our Xvfb from a later process with its PID.
         self.xvfb = tuple(xvfb) if xvfb else None
         self.owns_wineserver = owns_wineserver
         # (pid, start time) of the driver that keeps Wine's desktop up, as for Xvfb.
         self.desktop_holder = tuple(desktop_holder) if desktop_holder else None
-        self.work_dir = _work_dir()
+        self.work_dir = Path(work_dir) if work_dir else _work_dir()
+        self.work_dir.mkdir(parents=True, exist_ok=True)
         self.driver = Driver(self)
 
     # --- environment and processes
@@ -564,6 +569,8 @@ class Session:
         env.update(WINE_ENV)
         env["WINEPREFIX"] = str(self.prefix)
         env["DISPLAY"] = self.display
+        if self.arch:
+            env["WINEARCH"] = self.arch
         env.update(extra or {})
         return env
 
@@ -601,7 +608,15 @@ class Session:
     @property
     def system_dir(self):
         """The Unix path of what a 32-bit program sees as C:\\windows\\system32."""
+        if self.arch == "win32":
+            return self.prefix / "drive_c" / "windows" / "system32"
         return self.prefix / "drive_c" / "windows" / "syswow64"
+
+    @property
+    def wide_system_dir(self):
+        """The Unix path of the 64-bit system folder: C:\\windows\\system32 to a
+        64-bit program, C:\\windows\\Sysnative to a 32-bit one."""
+        return self.prefix / "drive_c" / "windows" / "system32"
 
     def app_folder(self, files=None, dirs=(), exe_name="Pelnor.exe", exe_source=None):
         """A fresh AppFolder with Pelnor.exe (under ``exe_name``; None for
@@ -634,6 +649,22 @@ class Session:
         return path
 
     # --- start, stop, save
+
+    @classmethod
+    def start_beside(cls, other, name, arch):
+        """A second prefix ``<build>/e2e-prefix-<name>`` (made when absent)
+        with WINEARCH ``arch``, on ``other``'s display, its logs in a folder of
+        its own; ``stop()`` ends its desktop holder and, with
+        ``wineserver -k``, its wineserver."""
+        session = cls(other.display, BUILD / ("e2e-prefix-" + name), arch=arch, work_dir=_work_dir() / name)
+        try:
+            session._prepare_prefix()
+            shutil.rmtree(session.prefix / "drive_c" / CASES_DIR_NAME, ignore_errors=True)
+            session.hold_desktop()
+        except BaseException:
+            session.stop()
+            raise
+        return session
 
     @classmethod
     def start(cls):

@@ -83,6 +83,28 @@ class FixtureComponentTest(unittest.TestCase):
                 for n in names:
                     S.driver.run_command_line('"%s" /s /u "%s"' % (REGSVR32_WIN, folder.win(n)))
 
+    def test_the_record_tells_which_server_registered(self):
+        # Under Wine both registry views share the CLSID key, so only the
+        # fixture's own record can tell the server's bitness.
+        cases = [
+            ("32-bit", harness.fixture_path("good"), REGSVR32_WIN, "Registered32"),
+            ("64-bit", harness.fixture_path("wide64"), "C:\\windows\\Sysnative\\regsvr32.exe", "Registered64"),
+        ]
+        with S.app_folder(exe_name=None) as folder:
+            for what, fixture, server, value in cases:
+                with self.subTest(what):
+                    name = harness.unique_name("record")
+                    folder.add(name, fixture)
+                    self.assertEqual(S.driver.run_command_line('"%s" /s "%s"' % (server, folder.win(name))), 0)
+                    try:
+                        key = S.reg_query("HKCU\\Software\\Classes\\CLSID\\" + harness.fixture_clsid(name))
+                        self.assertIsNotNone(key)
+                        recorded = {n: v for n, v in key.values.items() if n.startswith("Registered")}
+                        self.assertEqual(recorded, {value: folder.win(name)})
+                    finally:
+                        S.driver.run_command_line('"%s" /s /u "%s"' % (server, folder.win(name)))
+                    self.assert_not_registered(name)
+
 
 class FakeRegsvr32Test(unittest.TestCase):
     def test_leaves_marker_with_its_command_line(self):

@@ -28,7 +28,8 @@ S = None
 SUCCESS_TEXT = "All selected OCX Components were Registered successfuly. That's it ... closing!"
 RIGHTS_ADVICE = ('Windows did not let Pelnor write to the system folder. Start Pelnor again with '
                  '"Run as administrator".')
-WIDE64 = "is a 64-bit component; only 32-bit components can be registered here"
+ARM64 = "is an ARM64 component; only x86 and x64 components can be registered"
+WIDE64_THERE = "the file of that name in the 32-bit system folder is a 64-bit component"
 DONE, FAILED = "\t Done", "\t Failed"
 DOCS_SHOT = harness.REPO / "docs" / "pelnor-run-with-failure.png"
 # Long enough for several real servers in a row, far below the run's own bound.
@@ -313,13 +314,19 @@ class RegistrationTest(RegistrationCase):
     # --- outcomes a user can act on
 
     def test_files_that_cannot_work_are_neither_copied_nor_left_behind(self):
-        wide, text, noexport, good, present_wide = self.components("a wide", "b text", "c noexport", "d good",
-                                                                     "e present wide")
+        arm, text, noexport, good, present_wide = self.components("a arm64", "b text", "c noexport", "d good",
+                                                                    "e present wide")
         wide64, good_path = harness.fixture_path("wide64"), harness.fixture_path("good")
-        # Already there, it is left to regsvr32, whose load failure is then explained.
+        # The 64-bit fixture, said to be built for ARM64 in its header.
+        arm64 = bytearray(wide64.read_bytes())
+        pe = int.from_bytes(arm64[0x3C:0x40], "little")
+        arm64[pe + 4:pe + 6] = (0xAA64).to_bytes(2, "little")
+        # A 64-bit file already in the 32-bit folder is left to regsvr32, whose
+        # load failure is then explained.
         shutil.copyfile(wide64, self.system_file(present_wide))
-        files = component_files({wide: wide64, text: None, noexport: harness.fixture_path("noexport"),
-                                 good: good_path, present_wide: wide64})
+        files = component_files({arm: None, text: None, noexport: harness.fixture_path("noexport"),
+                                 good: good_path, present_wide: good_path})
+        files["OCX\\" + arm] = bytes(arm64)
         files["OCX\\" + text] = b"[component]\r\nThis is a text file.\r\n"
         temporary_before = self.temporary_files()
         with S.app_folder(files) as folder:
@@ -328,14 +335,14 @@ class RegistrationTest(RegistrationCase):
         self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "exclamation"))
         self.assertEqual(run.box["text"].split("\n"), [
             "4 of 5 selected OCX Components could not be registered:",
-            wide + ": " + WIDE64,
+            arm + ": " + ARM64,
             text + ": is not a Windows component file",
             noexport + ": has no DllRegisterServer entry point",
-            present_wide + ": " + WIDE64])
-        self.assertEqual(run.texts(), [wide + FAILED, text + FAILED, noexport + FAILED, good + DONE,
+            present_wide + ": " + WIDE64_THERE])
+        self.assertEqual(run.texts(), [arm + FAILED, text + FAILED, noexport + FAILED, good + DONE,
                                        present_wide + FAILED])
         self.assertEqual(run.status, 1)
-        self.assert_system_folder({wide: None, text: None, noexport: None, good: good_path, present_wide: wide64})
+        self.assert_system_folder({arm: None, text: None, noexport: None, good: good_path, present_wide: wide64})
         self.assertEqual(self.temporary_files(), temporary_before)
         self.assert_registered(good)
 

@@ -97,7 +97,7 @@ class SilentCase(RegistrationCase):
         self.assertEqual(events[2].lower(), "system folder: c:\\windows\\system32\\")
         # A Wine process's token counts as elevated (see README.md).
         self.assertEqual(events[3], "Elevated: yes")
-        self.assertRegex(events[4], r"^Windows: \d+\.\d+\.\d+, x64 \(Pelnor x86\)$")
+        self.assertRegex(events[4], r"^Windows: \d+\.\d+\.\d+, x64$")
         self.assertTrue(events[5].startswith("Command line: "), events[5])
         self.assertIn(command_line_part, events[5])
 

@@ -50,8 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderKind,
     ::testing::Values(
         KindCase{"good_i386_dll", {}, nullptr, ComponentKind::Component},
-        KindCase{"amd64", With([](PeLayout& s) { s.machine = 0x8664; }), nullptr, ComponentKind::Wide64},
-        KindCase{"arm64", With([](PeLayout& s) { s.machine = 0xAA64; }), nullptr, ComponentKind::Wide64},
+        KindCase{"good_amd64_dll", With([](PeLayout& s) { s.machine = 0x8664; }), nullptr, ComponentKind::Component},
+        KindCase{"amd64_exe", With([](PeLayout& s) {
+                     s.machine = 0x8664;
+                     s.characteristics = 0x0022;
+                 }),
+                 nullptr, ComponentKind::NotADll},
+        KindCase{"amd64_no_DllRegisterServer", With([](PeLayout& s) {
+                     s.machine = 0x8664;
+                     s.exports = {"DllGetClassObject"};
+                 }),
+                 nullptr, ComponentKind::NoRegisterEntry},
+        KindCase{"amd64_cut_in_optional_header", With([](PeLayout& s) { s.machine = 0x8664; }),
+                 CutAt(&PeBytes::optionalHeader, 110), ComponentKind::NotAnImage},
+        KindCase{"pe32_header_on_amd64", With([](PeLayout& s) { s.machine = 0x8664; }),
+                 [](PeBytes& pe) { PutU16(pe.bytes, pe.optionalHeader, 0x010B); }, ComponentKind::NotAnImage},
+        KindCase{"arm64", With([](PeLayout& s) { s.machine = 0xAA64; }), nullptr, ComponentKind::OtherProcessor},
+        KindCase{"ia64", With([](PeLayout& s) { s.machine = 0x0200; }), nullptr, ComponentKind::OtherProcessor},
         KindCase{"arm32", With([](PeLayout& s) { s.machine = 0x01C4; }), nullptr, ComponentKind::OtherProcessor},
         KindCase{"exe", With([](PeLayout& s) { s.characteristics = 0x0102; }), nullptr, ComponentKind::NotADll},
         KindCase{"no_DllRegisterServer",
@@ -95,6 +110,37 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"pe32plus_header_on_i386", {},
                  [](PeBytes& pe) { PutU16(pe.bytes, pe.optionalHeader, 0x020B); }, ComponentKind::NotAnImage}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct MachineCase {
+    std::uint16_t code;
+    Machine machine;
+};
+
+TEST(ComponentFile, MachineIsToldByItsCode) {
+    const MachineCase cases[] = {{0x014C, Machine::I386},
+                                 {0x8664, Machine::Amd64},
+                                 {0xAA64, Machine::Arm64},
+                                 {0x0200, Machine::Other},
+                                 {0x01C4, Machine::Other}};
+    for (const auto& c : cases) {
+        const ComponentFile file = InspectComponentFile(BuildPe(With([&](PeLayout& s) { s.machine = c.code; })).bytes);
+        EXPECT_EQ(file.machine, c.machine) << std::hex << c.code;
+        EXPECT_EQ(file.machineCode, c.code);
+    }
+    EXPECT_EQ(InspectComponentFile(std::vector<std::uint8_t>{}).machine, Machine::Unknown);
+}
+
+TEST(ComponentFile, Amd64ImportsAndVersionAreReadFromItsWiderHeader) {
+    const PeBytes pe = BuildPe(With([](PeLayout& s) {
+        s.machine = 0x8664;
+        s.imports = {"KERNEL32.dll", "vcruntime140.dll"};
+        s.version = FileVersion{{3, 1, 4, 1}};
+    }));
+    const ComponentFile file = InspectComponentFile(pe.bytes);
+    EXPECT_EQ(file.kind, ComponentKind::Component);
+    EXPECT_THAT(file.imports, ElementsAre("KERNEL32.dll", "vcruntime140.dll"));
+    EXPECT_EQ(file.version, (FileVersion{{3, 1, 4, 1}}));
+}
 
 TEST(ComponentFile, ExportNameRunningToTheEndWithoutItsNulIsMalformed) {
     PeBytes pe = BuildPe(With([](PeLayout& s) {

@@ -18,7 +18,7 @@ public:
     std::optional<bool> visibleStation = true;
     Text temporaryFolder = u"C:\\Users\\admin\\AppData\\Local\\Temp\\";
     LocalTime time{2027, 1, 3, 10, 4, 31, 5, 60};
-    Text system = u"10.0.19045, x64 (Pelnor x86)";
+    Text windowsVersion = u"10.0.19045";
     // The content of each log file, by path.
     std::map<Text, std::string> logs;
     // Paths that cannot be opened.
@@ -35,7 +35,7 @@ public:
         return std::make_unique<File>(logs[path]);
     }
     LocalTime ReadLocalTime() override { return time; }
-    Text DescribeSystem() override { return system; }
+    Text GetWindowsVersion() override { return windowsVersion; }
 
 private:
     class File final : public LogFile {

@@ -255,6 +255,11 @@ Text FakePlatform::GetWindowsFolder() {
     return windowsFolder;
 }
 
+std::uint16_t FakePlatform::GetNativeMachine() {
+    Enter("GetNativeMachine");
+    return nativeMachine;
+}
+
 bool FakePlatform::IsProcessElevated() {
     Enter("IsProcessElevated");
     if (!elevated) throw PlatformError("IsProcessElevated", 87, u"The parameter is incorrect.");

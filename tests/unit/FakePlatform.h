@@ -138,6 +138,8 @@ public:
     std::optional<std::uint32_t> systemDirectoryCount;
     bool previousInstance = false;
     Text windowsFolder = u"C:\\WINDOWS";
+    // What GetNativeMachine gives: 64-bit x64 Windows by default.
+    std::uint16_t nativeMachine = 0x8664;
     // What IsProcessElevated gives; nothing makes it fail, as where the
     // system knows no elevation.
     std::optional<bool> elevated = true;
@@ -201,6 +203,7 @@ public:
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
     void DeleteFileAt(const Text& path) override;
     Text GetWindowsFolder() override;
+    std::uint16_t GetNativeMachine() override;
     bool IsProcessElevated() override;
     void InitCommonControls() override;
     std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) override;

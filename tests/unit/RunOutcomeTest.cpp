@@ -156,14 +156,17 @@ auto Deliver(std::function<void(PeLayout&)> change) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveredFileCheck,
     ::testing::Values(
-        CheckCase{"wide64", Deliver([](PeLayout& s) { s.machine = 0x8664; }),
-                  "is a 64-bit component; only 32-bit components can be registered here"},
+        CheckCase{"arm64", Deliver([](PeLayout& s) { s.machine = 0xAA64; }),
+                  "is an ARM64 component; only x86 and x64 components can be registered"},
+        CheckCase{"arm32", Deliver([](PeLayout& s) { s.machine = 0x01C4; }),
+                  "is built for another processor; only x86 and x64 components can be registered"},
         CheckCase{"text", [](FakePlatform& p) { p.AddFile(kApp + u"OCX\\bad.ocx", u"just text\r\n"); },
                   "is not a Windows component file"},
         CheckCase{"no_entry_point", Deliver([](PeLayout& s) { s.exports = {"DllGetClassObject"}; }),
                   "has no DllRegisterServer entry point"},
         CheckCase{"exe", Deliver([](PeLayout& s) { s.characteristics = 0x0102; }), "is a program, not a component"},
-        CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 1); },
+        // The first read is the look for a build in OCX\x64\.
+        CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 2); },
                   "the delivered file could not be read: Access is denied."}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -173,8 +176,9 @@ TEST(DeliveredFileCheck, AFileAlreadyThereIsLeftToTheServer) {
     platform.AddFile(kApp + u"OCX\\a.ocx", u"not a component");
     platform.AddFileBytes(kSys + u"a.ocx", GoodComponent());
     EXPECT_EQ(Click(platform), 0);
-    // Read once, the file there for its version, after the server.
-    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 1);
+    // The look into OCX\x64\, the delivered file for the folder it would go
+    // to, and the file there for its version, after the server.
+    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 3);
     EXPECT_EQ(platform.startedPrograms.size(), 1u);
 }
 
@@ -263,13 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kNotLoaded},
         LoadCase{"name_that_is_no_file_name", Importing({"..\\x.dll", "*.dll"}), kNotLoaded},
         LoadCase{"present_wide64", Present([](PeLayout& s) { s.machine = 0x8664; }),
-                 "is a 64-bit component; only 32-bit components can be registered here"},
+                 "the file of that name in the 32-bit system folder is a 64-bit component"},
         LoadCase{"present_text", [](FakePlatform& p) { p.AddFile(kSys + u"bad.ocx", u"text"); },
                  "is not a Windows component file"},
         LoadCase{"present_file_unreadable",
                  [](FakePlatform& p) {
                      Present([](PeLayout&) {})(p);
-                     p.Fail("ReadFileBytes", 2);  // the first is good.ocx's check
+                     // The first four are both entries' looks into OCX\x64\ and their checks.
+                     p.Fail("ReadFileBytes", 5);
                  },
                  kNotLoaded},
         LoadCase{"copy_failure_stays_the_reason",

@@ -25,7 +25,7 @@ std::vector<ReportLine> Lines(std::size_t count, const Text& text) {
     std::vector<ReportLine> lines;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string name = Name(i);
-        lines.push_back(ReportLine{Text(name.begin(), name.end()), text});
+        lines.push_back(ReportLine{Text(name.begin(), name.end()), text, Text()});
     }
     return lines;
 }
@@ -114,6 +114,18 @@ TEST(WarningCut, TheCountLineUsesTheEllipsisCharacter) {
     summary.failures = Lines(30, u"it failed");
     const Text text = ClosingMessage(summary, 60);
     EXPECT_NE(text.find(u"\n\u2026 and 10 more."), Text::npos);
+}
+
+TEST(WarningCut, BothBuildsOfOneComponentAreOneComponentWithALineEach) {
+    RunSummary summary;
+    summary.selected = 3;
+    summary.failures = {ReportLine{u"a.ocx", u"it failed", u" (32-bit build)"},
+                        ReportLine{u"a.ocx", u"it failed too", u" (64-bit build)"},
+                        ReportLine{u"b.ocx", u"it failed", u" (64-bit build)"}};
+    EXPECT_EQ(Split(Narrow(ClosingMessage(summary, 60))),
+              (std::vector<std::string>{"2 of 3 selected OCX Components could not be registered:",
+                                        "a.ocx (32-bit build): it failed", "a.ocx (64-bit build): it failed too",
+                                        "b.ocx (64-bit build): it failed"}));
 }
 
 struct VersionCase {

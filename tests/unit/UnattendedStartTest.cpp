@@ -196,7 +196,7 @@ TEST(UnattendedStart, TheLogTellsEachKindOfOutcome) {
     EXPECT_THAT(std::vector<std::string>(events.begin(), events.begin() + 6),
                 ElementsAre("Pelnor 1.1.0 started, silent", "Folder: C:\\Tools\\Pelnor\\",
                             "System folder: C:\\WINDOWS\\system32\\", "Elevated: yes",
-                            "Windows: 10.0.19045, x64 (Pelnor x86)",
+                            "Windows: 10.0.19045, x64",
                             "Command line: \"C:\\Tools\\Pelnor\\Pelnor.exe\" /VERYSILENT "
                             "/LOG=\"C:\\Logs\\pelnor.log\""));
     // Each when its outcome was known: the faster servers first, the hung one
@@ -256,6 +256,35 @@ TEST(UnattendedStart, ALogIsAppendedToAndTellsARefusalAndTheWindowsEnd) {
                             "after 0.000 s; Done",
                             Narrow(window.messageBoxes.at(0).text),
                             "Finished: 1 components, 1 registered, 0 failed; exit code 0"));
+}
+
+TEST(DescribeStart, NamesWindowsArchitectureAndWhatCannotBeTold) {
+    const struct {
+        std::uint16_t native;
+        const char* system;
+    } cases[] = {
+        {0x014C, "10.0.19045, x86"},
+        {0x8664, "10.0.19045, x64"},
+        {0xAA64, "10.0.19045, ARM64"},
+        {0x0200, "10.0.19045, machine 0x0200"},
+    };
+    for (const auto& row : cases) {
+        FakePlatform platform;
+        FakeDeployment deployment;
+        platform.nativeMachine = row.native;
+        const LogHeader header = DescribeStart(ReadStartRequest(deployment), u"1.1.0", platform, platform, deployment);
+        EXPECT_EQ(Narrow(header.system), row.system);
+    }
+    // A folder that cannot be told is said to be unknown, and so is elevation.
+    FakePlatform platform;
+    FakeDeployment deployment;
+    platform.systemDirectoryCount = 0;
+    platform.elevated = std::nullopt;
+    platform.Fail("GetApplicationFolder");
+    const LogHeader header = DescribeStart(ReadStartRequest(deployment), u"1.1.0", platform, platform, deployment);
+    EXPECT_EQ(header.folder, u"unknown");
+    EXPECT_EQ(header.systemFolder, u"unknown");
+    EXPECT_FALSE(header.elevated);
 }
 
 TEST(UnattendedStart, WithoutArgumentsTheStartIsAsItAlwaysWas) {

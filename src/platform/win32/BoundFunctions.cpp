@@ -113,6 +113,37 @@ bool BoundFunctions::IsProcessElevated() {
     return elevation.TokenIsElevated != 0;
 }
 
+std::uint16_t NativeMachineOfOlderWindows() {
+    // Bound by name like the rest: IsWow64Process came with Windows XP SP2.
+    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+    const auto isWow64Process = As<IsWow64ProcessFunction>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process"));
+    BOOL wow64 = FALSE;
+    if (isWow64Process != nullptr && !isWow64Process(::GetCurrentProcess(), &wow64)) {
+        ThrowLastError("IsWow64Process");
+    }
+    if (!wow64) return IMAGE_FILE_MACHINE_I386;
+    SYSTEM_INFO info{};
+    ::GetNativeSystemInfo(&info);
+    switch (info.wProcessorArchitecture) {
+        case PROCESSOR_ARCHITECTURE_INTEL: return IMAGE_FILE_MACHINE_I386;
+        case PROCESSOR_ARCHITECTURE_AMD64: return IMAGE_FILE_MACHINE_AMD64;
+        case PROCESSOR_ARCHITECTURE_IA64: return IMAGE_FILE_MACHINE_IA64;
+        case 12: return 0xAA64;  // PROCESSOR_ARCHITECTURE_ARM64, IMAGE_FILE_MACHINE_ARM64
+        default: ThrowError("GetNativeSystemInfo", ERROR_NOT_SUPPORTED);
+    }
+}
+
+std::uint16_t BoundFunctions::GetNativeMachine() {
+    using IsWow64Process2Function = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+    const auto isWow64Process2 = As<IsWow64Process2Function>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2"));
+    if (isWow64Process2 == nullptr) return NativeMachineOfOlderWindows();
+    USHORT process = 0, native = 0;
+    if (!isWow64Process2(::GetCurrentProcess(), &process, &native)) ThrowLastError("IsWow64Process2");
+    return native;
+}
+
 void BoundFunctions::InitialiseCom() {
     if (comInitialised_) return;
     comInitialised_ = true;

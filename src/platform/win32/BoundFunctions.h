@@ -23,6 +23,11 @@ void DisableInputMethod() noexcept;
 // The Windows functions that the program calls by name, each bound from the
 // system folder at its first call: the three of the window and the token
 // query behind IsProcessElevated.
+// Windows' native machine without IsWow64Process2: a 32-bit process that
+// does not run under WOW64 runs on 32-bit x86 Windows; otherwise the native
+// system information tells the processor.
+std::uint16_t NativeMachineOfOlderWindows();
+
 class BoundFunctions {
 public:
     void InitCommonControls();
@@ -34,6 +39,9 @@ public:
     // Whether the process runs with full administrator rights; throws where
     // the system knows no elevation.
     bool IsProcessElevated();
+    // Windows' native machine (IMAGE_FILE_MACHINE_*): from IsWow64Process2
+    // where there is one (Windows 10 1709 on), else the older way.
+    std::uint16_t GetNativeMachine();
 
 private:
     // Loads `library` from the system folder once and finds `name` in it.

@@ -10,15 +10,6 @@ namespace pelnor::win32 {
 
 namespace {
 
-template <typename Function>
-Function Bound(const wchar_t* module, const char* name) {
-    // Both modules are in every process; what they lack on an older Windows
-    // is looked up rather than imported.
-    HMODULE loaded = ::GetModuleHandleW(module);
-    if (loaded == nullptr) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(loaded, name)));
-}
-
 class AppendedFile final : public LogFile {
 public:
     explicit AppendedFile(UniqueFile file) : file_(std::move(file)) {}
@@ -36,21 +27,6 @@ public:
 private:
     UniqueFile file_;
 };
-
-Text MachineName(USHORT machine) {
-    switch (machine) {
-        case IMAGE_FILE_MACHINE_I386: return u"x86";
-        case IMAGE_FILE_MACHINE_AMD64: return u"x64";
-        case 0xAA64: return u"ARM64";  // IMAGE_FILE_MACHINE_ARM64
-        case IMAGE_FILE_MACHINE_ARMNT: return u"ARM";
-        default: break;
-    }
-    return u"machine " + ToText(std::to_string(machine));
-}
-
-Text Number(unsigned long number) {
-    return ToText(std::to_string(number));
-}
 
 }  // namespace
 
@@ -101,32 +77,19 @@ LocalTime Win32Deployment::ReadLocalTime() {
                      static_cast<int>((offset + (offset < 0 ? -kTicksPerMinute : kTicksPerMinute) / 2) / kTicksPerMinute)};
 }
 
-Text Win32Deployment::DescribeSystem() {
+Text Win32Deployment::GetWindowsVersion() {
     // GetVersionExW gives the version that the manifest admits, not the
-    // system's own.
+    // system's own; ntdll is in every process.
     using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    Text version = u"version unknown";
+    const auto getVersion = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    if (getVersion == nullptr) ThrowLastError("GetProcAddress(RtlGetVersion)");
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
-    if (const auto getVersion = Bound<RtlGetVersionFunction>(L"ntdll.dll", "RtlGetVersion");
-        getVersion != nullptr && getVersion(&info) == 0) {
-        version = Number(info.dwMajorVersion) + u"." + Number(info.dwMinorVersion) + u"." + Number(info.dwBuildNumber);
-    }
-
-    USHORT processMachine = IMAGE_FILE_MACHINE_UNKNOWN;
-    USHORT nativeMachine = IMAGE_FILE_MACHINE_I386;
-    using IsWow64Process2Function = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
-    const auto isWow64Process2 = Bound<IsWow64Process2Function>(L"kernel32.dll", "IsWow64Process2");
-    if (isWow64Process2 == nullptr || !isWow64Process2(::GetCurrentProcess(), &processMachine, &nativeMachine)) {
-        SYSTEM_INFO system{};
-        ::GetNativeSystemInfo(&system);
-        nativeMachine = system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? IMAGE_FILE_MACHINE_AMD64
-                                                                                        : IMAGE_FILE_MACHINE_I386;
-        processMachine = nativeMachine == IMAGE_FILE_MACHINE_I386 ? IMAGE_FILE_MACHINE_UNKNOWN : IMAGE_FILE_MACHINE_I386;
-    }
-    // Pelnor itself is always a 32-bit x86 program.
-    const USHORT ours = processMachine == IMAGE_FILE_MACHINE_UNKNOWN ? nativeMachine : processMachine;
-    return version + u", " + MachineName(nativeMachine) + u" (Pelnor " + MachineName(ours) + u")";
+    const LONG status = getVersion(&info);
+    if (status != 0) ThrowError("RtlGetVersion", static_cast<DWORD>(status));
+    return ToText(std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
+                  std::to_string(info.dwBuildNumber));
 }
 
 }  // namespace pelnor::win32

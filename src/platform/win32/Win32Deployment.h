@@ -12,7 +12,7 @@ public:
     Text GetTemporaryFolder() override;
     std::unique_ptr<LogFile> OpenLog(const Text& path) override;
     LocalTime ReadLocalTime() override;
-    Text DescribeSystem() override;
+    Text GetWindowsVersion() override;
 };
 
 }  // namespace pelnor::win32

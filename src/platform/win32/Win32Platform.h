@@ -22,6 +22,7 @@ public:
     bool IsPreviousInstanceRunning() override;
     void BringPreviousInstanceForward() override;
     bool IsProcessElevated() override { return bound_.IsProcessElevated(); }
+    std::uint16_t GetNativeMachine() override { return bound_.GetNativeMachine(); }
 
     void InitCommonControls() override { bound_.InitCommonControls(); }
     std::uint32_t GetSystemDirectoryA(Text& buffer, std::uint32_t size) override {
