@@ -56,7 +56,8 @@ constexpr char16_t kExitCodes[] =
     u"1603\ta component failed, or Pelnor could not start the run\n"
     u"1618\tanother Pelnor is running\n"
     u"1639\ta bad command line\n"
-    u"With its window, Pelnor ends with 0 when every component was registered and 1 otherwise.";
+    u"With its window, Pelnor ends with 0 when every component was registered, with 1639 for a bad command "
+    u"line, and with 1 otherwise.";
 
 }  // namespace
 
