@@ -18,9 +18,6 @@
 //                                              gives the folder's "*.OCX"
 //                                              names, measured against the
 //                                              list's order
-//   launcher hold                              keeps the session's desktop
-//                                              open until its standard input
-//                                              ends
 //
 // `args` is handed to the started program after its quoted name.
 // Results go to stdout as key=value lines; the exit code is 0 when the
@@ -356,36 +353,15 @@ int ListingOrder(const std::wstring& folder) {
     return 0;
 }
 
-// Wine closes the desktop, and ends the program that draws it, soon after the
-// last program that uses it has ended; the next start then pays for a new
-// one while it runs. A desktop is always there on Windows, so the benchmark
-// keeps one open for the whole series.
-int Hold() {
-    if (!GetDesktopWindow()) return Fail("no desktop");
-    std::printf("held=1\n");
-    std::fflush(stdout);
-    char ignored[256];
-    DWORD read = 0;
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    while (ReadFile(input, ignored, sizeof ignored, &read, nullptr) && read > 0) {
-    }
-    return 0;
-}
-
 }  // namespace
 
 int main() {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
     const std::wstring mode = args && count > 1 ? args[1] : L"";
-    if (mode == L"hold" && count == 2) {
-        LocalFree(args);
-        return Hold();
-    }
     if (!args || (mode == L"order" ? count != 3 : count < 4)) {
         std::fputs("usage: launcher startup|register|silent|refuse <exe> <window class> [entries [args]]\n"
-                   "       launcher order <folder>\n"
-                   "       launcher hold\n",
+                   "       launcher order <folder>\n",
                    stderr);
         return 2;
     }

@@ -21,6 +21,7 @@ if os.environ.get("DISPLAY"):
     os.environ["PELNOR_E2E_DISPLAY"] = os.environ["DISPLAY"]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import harness  # noqa: E402
+from harness import pictures  # noqa: E402
 
 
 def lay_out(session):
@@ -57,10 +58,11 @@ def run_headless(session, folder):
     app = session.popen_wine(["Pelnor.exe"], session.work_dir / "demo-pelnor.log", cwd=folder)
     try:
         window = session.driver.wait_window(cls=harness.FRM_PELNOR, title="Pelnor", timeout_ms=30000)
-        # Let the first paint finish before the picture is taken.
-        time.sleep(1.0)
-        session.screenshot(SCREENSHOT)
-        entries = harness.list_entries(session.driver.dump(window["hwnd"]))
+        dump = session.driver.dump(window["hwnd"])
+        # The X server draws a little after the window.
+        time.sleep(0.5)
+        pictures.save_window(session, dump["outer"], SCREENSHOT)
+        entries = harness.list_entries(dump)
         print("Screenshot: %s" % SCREENSHOT)
         print("List1 holds:")
         for text, ticked in entries:
@@ -83,7 +85,12 @@ def main():
         folder = lay_out(session)
         print("Demo folder: %s (Windows path C:\\%s)" % (folder, DEMO_FOLDER))
         explain()
-        if os.environ.get("DISPLAY"):
+        pictures.install_wine_fonts(session)
+        # On a display of your own the window manager draws the frame; on the
+        # private Xvfb, with none, Wine draws it.
+        interactive = bool(os.environ.get("DISPLAY"))
+        pictures.draw_frames_in_wine(session, not interactive)
+        if interactive:
             return run_interactive(session, folder)
         return run_headless(session, folder)
     finally:

@@ -258,6 +258,12 @@ void frmPelnor::Show(int showCommand) {
         // pass: under Wine, painting while the window is being shown goes a
         // slow way. Dropping the style makes it an ordinary window again,
         // which then appears with what it painted.
+        // Not kept: shown plainly and painted at once, it is mapped before its
+        // controls have painted (black for a few frames); made opaque with
+        // SetLayeredWindowAttributes instead of dropping the style, Wine
+        // paints it all a second time; the controls painted through
+        // WM_PRINTCLIENT into one device context leave the static controls
+        // and a strip of List1 unpainted under Wine.
         const LONG_PTR exStyle = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
         ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
         ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);

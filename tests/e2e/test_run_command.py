@@ -18,6 +18,15 @@ def wineserver_holding(prefix):
     return harness.Session(":0", prefix).wineserver_running()
 
 
+def picture_facts(png):
+    """(width, height, the colour in the middle of the top row of the title
+    bar as (r, g, b)) of a PNG."""
+    out = subprocess.run(["convert", str(png), "-format", "%w %h %[pixel:p{w/2,8}]", "info:"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True, timeout=60).stdout.decode()
+    width, height, colour = out.split(" ", 2)
+    return int(width), int(height), tuple(int(v) for v in colour[colour.index("(") + 1:colour.index(")")].split(","))
+
+
 def processes_with(marker):
     """Running processes (zombies aside) whose environment holds marker: every
     process the run started, Xvfb and Wine's own services included, inherits it."""
@@ -26,7 +35,7 @@ def processes_with(marker):
         if not proc.name.isdigit():
             continue
         try:
-            if marker in (proc / "environ").read_bytes() and harness._pid_alive(int(proc.name)):
+            if marker in (proc / "environ").read_bytes() and harness.pid_alive(int(proc.name)):
                 found[int(proc.name)] = (proc / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
         except OSError:
             continue
@@ -50,6 +59,11 @@ class RunCommand(unittest.TestCase):
 
             self.assertIn("Screenshot: %s" % SCREENSHOT, output)
             self.assertEqual(SCREENSHOT.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+            # The window with its frame, not the mostly black screen around it.
+            width, height, caption = picture_facts(SCREENSHOT)
+            self.assertTrue(400 <= width <= 700 and 250 <= height <= 500, (width, height))
+            red, green, blue = caption
+            self.assertTrue(blue > 200 and blue > red + 100, "no title bar at the top: %s" % (caption,))
             for name in ("Calendar Control.ocx", "Gauge.ocx", "Spinner.ocx", "Text Grid.ocx"):
                 self.assertIn("[x] %s" % name, output)
             self.assertIn(str(prefix / "drive_c" / "windows" / "syswow64"), output)

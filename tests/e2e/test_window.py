@@ -5,8 +5,6 @@ Run alone: python3 -m unittest -v test_window (in tests/e2e; see README.md).
 """
 
 import contextlib
-import ctypes
-import ctypes.util
 import math
 import struct
 import subprocess
@@ -14,7 +12,7 @@ import time
 import unittest
 
 import harness
-from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX
+from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX, XDisplay
 from test_registration import component_files
 
 S = None
@@ -111,128 +109,6 @@ def built_homepage():
     raise AssertionError("strHomepage is not in %s" % (harness.BUILD / "CMakeCache.txt"))
 
 
-# ------------------------------------------------------------ the X pointer
-
-class _CursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
-                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-def _xlib():
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.POINTER(_XImage)
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
-    x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    x11.XFree.argtypes = [ctypes.c_void_p]
-    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
-    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    return x11, xfixes
-
-
-class XDisplay:
-    """The session's X display, read directly: Wine's windows do not show the
-    pointer, but the X server knows which cursor Wine gave it."""
-
-    def __enter__(self):
-        self.x11, self.xfixes = _xlib()
-        self.dpy = self.x11.XOpenDisplay(S.display.encode())
-        if not self.dpy:
-            raise harness.HarnessError("cannot open X display %s" % S.display)
-        return self
-
-    def __exit__(self, *exc):
-        self.x11.XCloseDisplay(self.dpy)
-        return False
-
-    def screen_size(self):
-        return self.x11.XDisplayWidth(self.dpy, 0), self.x11.XDisplayHeight(self.dpy, 0)
-
-    def set_root_colour(self, rgb):
-        """Fills the screen's background (what shows where no window draws)."""
-        root = self.x11.XDefaultRootWindow(self.dpy)
-        self.x11.XSetWindowBackground(self.dpy, root, rgb)
-        self.x11.XClearWindow(self.dpy, root)
-        self.x11.XSync(self.dpy, 0)
-
-    def grab(self, left, top, width, height):
-        """A part of the screen as it is now: a Frame of 0xRRGGBB pixels."""
-        image = self.x11.XGetImage(self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height,
-                                   0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            raise harness.HarnessError("XGetImage failed")
-        try:
-            c = image.contents
-            if c.bits_per_pixel != 32:
-                raise harness.HarnessError("a %d-bit screen; 32 expected" % c.bits_per_pixel)
-            data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
-            return Frame(left, top, width, height, c.bytes_per_line, data)
-        finally:
-            self.x11.XFree(ctypes.c_void_p(c.data))
-            self.x11.XFree(image)
-
-
-    def cursor(self):
-        """(width, height, x hot spot, y hot spot, pixels as 0xAARRGGBB)."""
-        image = self.xfixes.XFixesGetCursorImage(self.dpy)
-        if not image:
-            raise harness.HarnessError("XFixesGetCursorImage failed")
-        try:
-            c = image.contents
-            pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
-            return c.width, c.height, c.xhot, c.yhot, pixels
-        finally:
-            self.x11.XFree(image)
-
-
-class Frame:
-    """One grab of the screen, kept as the X server gave it."""
-
-    def __init__(self, left, top, width, height, stride, data):
-        self.left, self.top, self.width, self.height, self.stride, self.data = left, top, width, height, stride, data
-
-    def pixels(self, rect):
-        """The 0xRRGGBB values inside a screen rectangle (left, top, right, bottom)."""
-        left, top = max(rect[0], self.left), max(rect[1], self.top)
-        right, bottom = min(rect[2], self.left + self.width), min(rect[3], self.top + self.height)
-        values = []
-        for y in range(top, bottom):
-            row = memoryview(self.data)[(y - self.top) * self.stride:][:(right - self.left) * 4]
-            values.extend(p & 0xFFFFFF for p in row[(left - self.left) * 4:].cast("I"))
-        return values
-
-    def save_png(self, path):
-        path.parent.mkdir(parents=True, exist_ok=True)
-        ppm = path.with_suffix(".ppm")
-        rows = bytearray()
-        for y in range(self.height):
-            row = self.data[y * self.stride:y * self.stride + self.width * 4]
-            for x in range(0, len(row), 4):
-                rows += bytes((row[x + 2], row[x + 1], row[x]))
-        ppm.write_bytes(b"P6 %d %d 255\n" % (self.width, self.height) + bytes(rows))
-        subprocess.run(["convert", str(ppm), str(path)], check=True, timeout=60, stdin=subprocess.DEVNULL)
-        ppm.unlink()
-        return path
-
-
 def cursor_file_image(path):
     """A one-image, two-colour .cur file as the X cursor shows it: opaque
     palette colours where the AND mask is clear, transparent where it is set."""
@@ -296,7 +172,7 @@ class DesignTest(unittest.TestCase):
             self.assertEqual(dump["title"], "Pelnor")
             self.assertEqual((dump["client"]["width"], dump["client"]["height"]),
                              tuple(to_pixels(t, dpi) for t in CLIENT_TWIPS))
-            with XDisplay() as x:
+            with XDisplay(S.display) as x:
                 screen_width, screen_height = x.screen_size()
             outer = dump["outer"]
             self.assertLessEqual(abs(outer["left"] + outer["right"] - screen_width), 1, "not centred across")
@@ -422,7 +298,7 @@ class FirstFrameTest(unittest.TestCase):
     def check_starts(self, check):
         """Calls ``check(start, frames, dump)`` for each of STARTS starts as
         watch_start sees them, on the marker colour, each its own subTest."""
-        with XDisplay() as x:
+        with XDisplay(S.display) as x:
             x.set_root_colour(self.MARKER)
             try:
                 for start in range(self.STARTS):
@@ -639,7 +515,7 @@ class PointerTest(unittest.TestCase):
     def test_hand_over_the_link_and_arrow_elsewhere(self):
         hand = cursor_file_image(HAND_CURSOR)
         self.assertEqual(hand[:4], (32, 32, 5, 0))
-        with PelnorWindow(THREE_NAMES) as w, XDisplay() as x:
+        with PelnorWindow(THREE_NAMES) as w, XDisplay(S.display) as x:
             shown = {}
             for control in (LIST1, LBL_HOMEPAGE, IMG_HOMEPAGE, COMMAND2, LBL_HOMEPAGE):
                 moved = S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", control)
@@ -700,7 +576,7 @@ class RunShownTest(unittest.TestCase):
         names = sorted((harness.unique_name(stem) for stem in stems), key=str.lower)
         self.addCleanup(forget_components, names)
         files = component_files({n: harness.fixture_path("slow" if "_sleep" in n else "good") for n in names})
-        with PelnorWindow(files) as w, XDisplay() as x:
+        with PelnorWindow(files) as w, XDisplay(S.display) as x:
             S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
             arrow = x.cursor()
             S.driver.click(w.hwnd, COMMAND1)
