@@ -46,6 +46,10 @@ bool WildcardMatch(const Text& pattern, const Text& name, LettersEqual equal) {
     return p == pattern.size();
 }
 
+bool IsForbiddenInFileName(char16_t c) {
+    return c < 0x20 || Text(u"\\/:*?\"<>|").find(c) != Text::npos;
+}
+
 Text FileNamePart(const Text& path) {
     const auto slash = path.find_last_of(u'\\');
     return slash == Text::npos ? path : path.substr(slash + 1);

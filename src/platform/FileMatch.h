@@ -18,6 +18,10 @@ using LettersEqual = bool (*)(char16_t, char16_t);
 // as `equal` says.
 bool WildcardMatch(const Text& pattern, const Text& name, LettersEqual equal);
 
+// Control characters and \ / : * ? " < > | are not allowed in a Windows file
+// name.
+bool IsForbiddenInFileName(char16_t c);
+
 // The part of a path after its last "\".
 Text FileNamePart(const Text& path);
 

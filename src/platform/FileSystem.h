@@ -34,11 +34,14 @@ public:
     // The next name of the listing in progress, or empty text at its end.
     virtual Text NextMatchingFile() = 0;
     // Afterwards the whole file stands under `destination`; never overwrites
-    // an existing file and never leaves a partial one under that name.
-    virtual void CopyFileTo(const Text& source, const Text& destination) = 0;
+    // an existing file and never leaves a partial one under that name. The
+    // bytes copied are `checked`, what the caller read from `source` and
+    // checked: a source that no longer holds them fails the copy.
+    virtual void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) = 0;
     // A file's whole content, read as bytes; the file is never loaded.
     virtual std::vector<std::uint8_t> ReadFileBytes(const Text& path) = 0;
-    // Removes a file that this program made.
+    // Removes the file that this program's CopyFileTo made at `path`; fails,
+    // touching nothing, when the file there is another, or was never made.
     virtual void DeleteFileAt(const Text& path) = 0;
 };
 

@@ -46,6 +46,12 @@ public:
     virtual std::uint64_t ReadClock() = 0;
     // The number of logical processors, at least 1; never fails.
     virtual std::uint32_t GetLogicalProcessorCount() = 0;
+    // Between the starts, with no program to wait for: lets the window,
+    // where there is one, handle its waiting messages as a wait does,
+    // painting and answering other programs but taking no input. Cheap
+    // enough to call for every entry: it looks at the queue only every so
+    // often.
+    virtual void AnswerMessages() = 0;
 };
 
 }  // namespace pelnor

@@ -36,7 +36,10 @@ public:
         return static_cast<std::uint32_t>(bytes_[offset]) | static_cast<std::uint32_t>(bytes_[offset + 1]) << 8 |
                static_cast<std::uint32_t>(bytes_[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes_[offset + 3]) << 24;
     }
-    std::uint8_t At(std::uint64_t offset) const { return bytes_[offset]; }
+    // `length` bytes from `offset`, which the caller has checked.
+    std::string_view Chars(std::uint64_t offset, std::uint64_t length) const {
+        return {reinterpret_cast<const char*>(bytes_.data() + offset), static_cast<std::size_t>(length)};
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -53,6 +56,12 @@ struct DataDirectory {
     std::uint32_t size = 0;
 };
 
+// Twice the file's size, and some to spare for a small file: far beyond what
+// a file's own names take, with room for names that several entries share.
+std::uint64_t ScanBudget(std::uint64_t size) {
+    return 2 * size + 64 * 1024;
+}
+
 // A region of the file that one data structure may occupy: the part of its
 // section that the file holds.
 struct Region {
@@ -62,22 +71,33 @@ struct Region {
 
 class Image {
 public:
-    explicit Image(Bytes bytes) : bytes_(bytes) {}
+    explicit Image(Bytes bytes) : bytes_(bytes), budget_(ScanBudget(bytes.Size())) {}
 
     // The headers up to the section table; false when any of it is missing.
     bool ReadHeaders(ComponentFile& file);
-    // Each false means that structure is malformed.
-    bool ExportsByName(std::string_view wanted, bool& found) const;
-    bool ReadImports(std::vector<std::string>& names) const;
-    std::optional<FileVersion> ReadVersion() const;
+    // Each false means that structure is malformed, or that reading it took
+    // more than the budget.
+    bool ExportsByName(std::string_view wanted, bool& found);
+    bool ReadImports(std::vector<std::string>& names);
+    std::optional<FileVersion> ReadVersion();
+    // The names read so far took the whole budget.
+    bool Exhausted() const { return exhausted_; }
 
 private:
     // Where the bytes at `rva` lie in the file, up to the end of their section.
-    std::optional<Region> Locate(std::uint32_t rva) const;
-    // A NUL-terminated name at `rva`, within its section.
-    std::optional<std::string> NameAt(std::uint32_t rva) const;
+    // Each section looked at counts against the budget.
+    std::optional<Region> Locate(std::uint32_t rva);
+    // The NUL-terminated name at `rva`, within its section, without its NUL.
+    // Every byte looked at counts against the budget.
+    std::optional<std::string_view> NameAt(std::uint32_t rva);
 
     Bytes bytes_;
+    // Bytes of names and sections that may still be looked at. Many table
+    // entries may point at one long name, and reading each in full would
+    // take time and memory that grow with the square of the file's size; a
+    // file's own names, each read once, need no more than the file holds.
+    std::uint64_t budget_;
+    bool exhausted_ = false;
     std::vector<Section> sections_;
     DataDirectory exports_, imports_, resources_;
 };
@@ -133,13 +153,24 @@ bool Image::ReadHeaders(ComponentFile& file) {
         return true;
     }
     bool registers = false;
-    if (!ExportsByName("DllRegisterServer", registers)) return false;
+    if (!ExportsByName("DllRegisterServer", registers)) {
+        if (!exhausted_) return false;
+        file.kind = ComponentKind::TablesTooLarge;
+        return true;
+    }
     file.kind = registers ? ComponentKind::Component : ComponentKind::NoRegisterEntry;
     return true;
 }
 
-std::optional<Region> Image::Locate(std::uint32_t rva) const {
+std::optional<Region> Image::Locate(std::uint32_t rva) {
     for (const auto& section : sections_) {
+        // A file with many sections and many names would otherwise cost
+        // their product.
+        if (budget_ == 0) {
+            exhausted_ = true;
+            return std::nullopt;
+        }
+        --budget_;
         if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize) continue;
         const std::uint64_t offset = std::uint64_t{section.rawOffset} + (rva - section.virtualAddress);
         const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{section.rawOffset} + section.rawSize, bytes_.Size());
@@ -149,19 +180,23 @@ std::optional<Region> Image::Locate(std::uint32_t rva) const {
     return std::nullopt;
 }
 
-std::optional<std::string> Image::NameAt(std::uint32_t rva) const {
+std::optional<std::string_view> Image::NameAt(std::uint32_t rva) {
     const auto region = Locate(rva);
     if (!region) return std::nullopt;
-    std::string name;
-    for (std::uint64_t i = 0; i < region->length; ++i) {
-        const std::uint8_t c = bytes_.At(region->offset + i);
-        if (c == 0) return name;
-        name += static_cast<char>(c);
+    const std::uint64_t looked = std::min(region->length, budget_);
+    const std::string_view text = bytes_.Chars(region->offset, looked);
+    const auto end = text.find('\0');
+    if (end == std::string_view::npos) {
+        // Runs off its section, or past what may still be read.
+        if (looked < region->length) exhausted_ = true;
+        budget_ -= looked;
+        return std::nullopt;
     }
-    return std::nullopt;  // runs off its section
+    budget_ -= end + 1;
+    return text.substr(0, end);
 }
 
-bool Image::ExportsByName(std::string_view wanted, bool& found) const {
+bool Image::ExportsByName(std::string_view wanted, bool& found) {
     found = false;
     if (exports_.rva == 0) return true;  // no export table
     const auto directory = Locate(exports_.rva);
@@ -169,19 +204,22 @@ bool Image::ExportsByName(std::string_view wanted, bool& found) const {
     const std::uint32_t nameCount = *bytes_.U32(directory->offset + 24);
     const std::uint32_t namesRva = *bytes_.U32(directory->offset + 32);
     if (nameCount == 0) return true;
-    // The whole array of name pointers must lie in the file, which also
+    // The whole array of name pointers must lie in its section, which also
     // bounds an absurd count by the file's size.
     const auto names = Locate(namesRva);
     if (!names || names->length / 4 < nameCount) return false;
     for (std::uint64_t i = 0; i < nameCount; ++i) {
         const auto name = NameAt(*bytes_.U32(names->offset + 4 * i));
         if (!name) return false;
-        if (*name == wanted) found = true;
+        if (*name == wanted) {
+            found = true;
+            return true;
+        }
     }
     return true;
 }
 
-bool Image::ReadImports(std::vector<std::string>& names) const {
+bool Image::ReadImports(std::vector<std::string>& names) {
     if (imports_.rva == 0) return true;
     const auto table = Locate(imports_.rva);
     if (!table) return false;
@@ -193,11 +231,11 @@ bool Image::ReadImports(std::vector<std::string>& names) const {
         if (nameRva == 0 && *bytes_.U32(descriptor + 16) == 0) return true;
         const auto name = NameAt(nameRva);
         if (!name) return false;
-        names.push_back(*name);
+        names.emplace_back(*name);
     }
 }
 
-std::optional<FileVersion> Image::ReadVersion() const {
+std::optional<FileVersion> Image::ReadVersion() {
     if (resources_.rva == 0) return std::nullopt;
     const auto root = Locate(resources_.rva);
     if (!root) return std::nullopt;
@@ -265,8 +303,14 @@ ComponentFile InspectComponentFile(std::span<const std::uint8_t> bytes) {
     ComponentFile file;
     Image image{Bytes(bytes)};
     if (!image.ReadHeaders(file)) return ComponentFile{};
-    if (file.kind == ComponentKind::OtherProcessor) return file;
-    if (!image.ReadImports(file.imports)) file.imports.clear();
+    if (file.kind == ComponentKind::OtherProcessor || file.kind == ComponentKind::TablesTooLarge) return file;
+    if (!image.ReadImports(file.imports)) {
+        file.imports.clear();
+        if (image.Exhausted()) {
+            file.kind = ComponentKind::TablesTooLarge;
+            return file;
+        }
+    }
     file.version = image.ReadVersion();
     return file;
 }
@@ -277,6 +321,7 @@ std::optional<Text> ComponentKindProblem(ComponentKind kind) {
         case ComponentKind::OtherProcessor: return u"is built for another processor; only x86 and x64 components can be registered";
         case ComponentKind::NotADll: return u"is a program, not a component";
         case ComponentKind::NoRegisterEntry: return u"has no DllRegisterServer entry point";
+        case ComponentKind::TablesTooLarge: return u"has import or export tables too large to be read";
         case ComponentKind::Component: return std::nullopt;
     }
     return std::nullopt;

@@ -38,6 +38,9 @@ enum class ComponentKind {
     NotADll,            // an image that is not flagged as a DLL
     NoRegisterEntry,    // a DLL that exports no DllRegisterServer by name
     Component,          // a DLL exporting DllRegisterServer
+    // Its tables name more than the file's size allows for: many entries
+    // sharing long names, which no linker writes.
+    TablesTooLarge,
 };
 
 struct ComponentFile {
@@ -55,7 +58,8 @@ struct ComponentFile {
 
 // Reads a file's bytes as a PE image without loading it. Every offset, size
 // and count is checked against the buffer: anything that points outside it
-// makes the file NotAnImage, never a read past its end.
+// makes the file NotAnImage, never a read past its end. The work and memory
+// it takes grow with the file's size alone.
 ComponentFile InspectComponentFile(std::span<const std::uint8_t> bytes);
 
 // Why a file of this kind cannot be registered, in words that follow

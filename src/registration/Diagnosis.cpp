@@ -25,8 +25,7 @@ Text ListOfNames(const std::vector<Text>& names) {
 bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {
-        if (c < 0x20 || c > 0x7E) return false;
-        if (Text(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != Text::npos) return false;
+        if (c < 0x20 || c > 0x7E || IsForbiddenInFileName(static_cast<char16_t>(c))) return false;
     }
     return true;
 }

@@ -1,10 +1,14 @@
 #include "registration/RegistrationRun.h"
 
 #include <algorithm>
+#include <map>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/FileMatch.h"
 #include "registration/ComponentFile.h"
 #include "registration/Decimal.h"
 #include "registration/Diagnosis.h"
@@ -18,6 +22,7 @@ namespace {
 const Text kNothingTicked = u"No OCX Components selected.";
 const Text kDoneMark = u"\t Done";
 const Text kFailedMark = u"\t Failed";
+const Text kOutOfMemory = u"there was not enough memory to handle it";
 
 // Windows' codes for a write refused for lack of rights, and for a file or
 // folder that is not there.
@@ -77,6 +82,11 @@ struct Outcome {
 // A server in the pool is known by its entry and build.
 constexpr std::size_t kBuildsPerEntry = 2;
 
+// For the second of two names that Windows takes for one file.
+Text TwinReason(const Text& first) {
+    return u"differs from " + first + u" only in letter case, and Windows takes the two for one file";
+}
+
 // Adds to a reason, which may end in a system message with its full stop.
 void AddNote(Text& reason, Text note) {
     if (reason.empty() || reason.back() != u'.') {
@@ -106,15 +116,22 @@ private:
     // build goes to.
     void ReadWindowsMachine();
     void Handle(std::int16_t position);
+    // Why a listed name cannot be handled at all; nothing when it can.
+    std::optional<Text> NameProblem(const Text& name);
+    // The entry's work ran out of memory: its builds not yet given to a
+    // server fail, and their copies are taken back.
+    void FailForMemory(std::size_t index);
     // The builds an entry delivers: its file in OCX\, and its 64-bit build
     // in OCX\x64\ where this Windows takes one.
     void FindBuilds(Outcome& outcome);
     // Takes one build to its system folder and starts its server.
     void Deliver(std::size_t index, std::size_t build);
-    // Whether a file of the entry's name is in the build's system folder. One
-    // that cannot be looked up counts as absent: the copy never overwrites.
-    bool IsPresent(const Outcome& outcome, const Placement& placement);
-    void Copy(const Outcome& outcome, Delivery& delivery);
+    // The stored name of the file of the entry's name in the build's system
+    // folder; empty when there is none. One that cannot be looked up counts
+    // as absent: the copy never overwrites.
+    Text FoundInSystemFolder(const Outcome& outcome, const Placement& placement);
+    // Copies the bytes that were checked, and only those.
+    void Copy(const Outcome& outcome, Delivery& delivery, const std::vector<std::uint8_t>& checked);
     void Settle(const ServerEnd& end);
     // Removes this run's copy when its registration failed, so that the
     // system folder is as it was; a file that was there before stays.
@@ -148,6 +165,10 @@ private:
     Text windowsFolder_;  // with its "\"; empty while not needed or unknown
     std::vector<Outcome> outcomes_;
     std::vector<ReportLine> keptOlder_;
+    // The first entry's name for each name with its letter case folded.
+    std::map<Text, Text> firstOfName_;
+    // This run's copies, by their paths as made.
+    std::set<Text> copiedPaths_;
     // The position of the entry being handled, while the walk is on one; after
     // the walk, that of the last one it handled, which the view then keeps in
     // sight with the servers that are still running.
@@ -230,19 +251,20 @@ void Walk::FindBuilds(Outcome& outcome) {
     if (withX64Build) outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
 }
 
-bool Walk::IsPresent(const Outcome& outcome, const Placement& placement) {
+Text Walk::FoundInSystemFolder(const Outcome& outcome, const Placement& placement) {
     try {
-        return !seams_.files.FirstMatchingFile(placement.folder + outcome.name, kPresenceMask).empty();
+        return seams_.files.FirstMatchingFile(placement.folder + outcome.name, kPresenceMask);
     } catch (const PlatformError&) {
-        return false;
+        return {};
     }
 }
 
-void Walk::Copy(const Outcome& outcome, Delivery& delivery) {
+void Walk::Copy(const Outcome& outcome, Delivery& delivery, const std::vector<std::uint8_t>& checked) {
     try {
-        seams_.files.CopyFileTo(Delivered(outcome, delivery), InSystemFolder(outcome, delivery));
+        seams_.files.CopyFileTo(Delivered(outcome, delivery), InSystemFolder(outcome, delivery), checked);
         delivery.copied = true;
         delivery.copyMade = true;
+        copiedPaths_.insert(InSystemFolder(outcome, delivery));
     } catch (const PlatformError& error) {
         delivery.notCopiedWhy = u"the copy into " + FolderWords(*delivery.placement) + u" failed: " + ReasonOf(error);
         Fail(delivery, delivery.notCopiedWhy);
@@ -257,9 +279,12 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     // delivered file that cannot be placed leaves the 32-bit one, where a
     // file of that name already there is registered as it is.
     PlaceDecision decision;
+    // The bytes checked here are the bytes copied.
+    std::vector<std::uint8_t> checked;
     try {
-        decision = PlaceBuild(InspectComponentFile(seams_.files.ReadFileBytes(Delivered(outcome, delivery))),
-                              delivery.build, delivery.withX64Build, windows_, strSysDir_, windowsFolder_);
+        checked = seams_.files.ReadFileBytes(Delivered(outcome, delivery));
+        decision = PlaceBuild(InspectComponentFile(checked), delivery.build, delivery.withX64Build, windows_,
+                              strSysDir_, windowsFolder_);
     } catch (const PlatformError& error) {
         decision.refusal = u"the delivered file could not be read: " + ReasonOf(error);
     }
@@ -272,7 +297,16 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
         return;
     }
 
-    delivery.present = IsPresent(outcome, *delivery.placement);
+    // The file system may take two names for one that folded letters do
+    // not: this run's own copy is never a file that was there.
+    const Text found = FoundInSystemFolder(outcome, *delivery.placement);
+    if (!found.empty() && copiedPaths_.count(delivery.placement->folder + found) != 0) {
+        Fail(delivery, TwinReason(found));
+        delivery.notCopiedWhy = *delivery.failure;
+        Record(outcome, delivery);
+        return;
+    }
+    delivery.present = !found.empty();
     if (!delivery.present) {
         // A file that cannot work is neither copied nor given to a server.
         if (!decision.placement) {
@@ -281,7 +315,7 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
             Record(outcome, delivery);
             return;
         }
-        Copy(outcome, delivery);
+        Copy(outcome, delivery, checked);
     }
     delivery.serverRunning = true;
     pool_.Start(ServerCommandLine(*delivery.placement, outcome.name), index * kBuildsPerEntry + build);
@@ -363,6 +397,21 @@ void Walk::NoteOlderKept(const Outcome& outcome, const Delivery& delivery) {
     }
 }
 
+std::optional<Text> Walk::NameProblem(const Text& name) {
+    // Such a name would reach another file than the one listed: a path
+    // outside the system folder, or a pattern for the presence test.
+    for (const char16_t c : name) {
+        if (!IsForbiddenInFileName(c)) continue;
+        if (c < 0x20) return Text(u"its name holds a control character, which Windows does not allow in a file name");
+        return u"its name holds \"" + Text(1, c) + u"\", which Windows does not allow in a file name";
+    }
+    // A case-sensitive folder, as under Wine, may deliver two names that
+    // Windows takes for one file: the second would find the first one's copy.
+    const auto [first, isFirst] = firstOfName_.try_emplace(FoldCase(name), name);
+    if (!isFirst) return TwinReason(first->second);
+    return std::nullopt;
+}
+
 void Walk::Handle(std::int16_t position) {
     const std::size_t index = outcomes_.size();
     outcomes_.emplace_back();
@@ -372,6 +421,15 @@ void Walk::Handle(std::int16_t position) {
     inHand_ = position;
     Show(outcome);
 
+    if (const auto problem = NameProblem(outcome.name)) {
+        // Nothing is read, copied or started for it.
+        outcome.deliveries.push_back(DeliveryOf(Build::Delivered, false));
+        Fail(outcome.deliveries.back(), *problem);
+        outcome.deliveries.back().notCopiedWhy = *problem;
+        Mark(outcome);
+        Record(outcome, outcome.deliveries.back());
+        return;
+    }
     FindBuilds(outcome);
     for (std::size_t build = 0; build < outcome.deliveries.size(); ++build) Deliver(index, build);
     // An entry whose outcome is already settled shows it now; the others
@@ -379,11 +437,43 @@ void Walk::Handle(std::int16_t position) {
     if (outcome.Failed() && outcome.Decided() && !outcome.marked) Mark(outcome);
 }
 
+void Walk::FailForMemory(std::size_t index) {
+    try {
+        if (index >= outcomes_.size()) return;
+        Outcome& outcome = outcomes_[index];
+        if (outcome.marked) return;
+        if (outcome.name.empty()) outcome.name = seams_.entries.GetEntryText(outcome.position);
+        if (outcome.deliveries.empty()) outcome.deliveries.push_back(DeliveryOf(Build::Delivered, false));
+        for (std::size_t build = 0; build < outcome.deliveries.size(); ++build) {
+            Delivery& delivery = outcome.deliveries[build];
+            // A server that was given the file decides its build's outcome.
+            delivery.serverRunning = pool_.IsRunning(index * kBuildsPerEntry + build);
+            if (delivery.serverRunning || delivery.exitCode) continue;
+            Fail(delivery, kOutOfMemory);
+            if (!delivery.copyMade) delivery.notCopiedWhy = kOutOfMemory;
+            TakeBack(outcome, delivery, Settled::NotStarted);
+            Record(outcome, delivery);
+        }
+        if (outcome.Decided()) Mark(outcome);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be done for this entry.
+    }
+}
+
 RunSummary Walk::Run() {
     ReadWindowsMachine();
     const std::int16_t count = seams_.entries.GetEntryCount();
     for (std::int16_t position = 0; position < count; ++position) {
-        if (seams_.entries.IsEntryTicked(position)) Handle(position);
+        // The window keeps answering, as it does while servers are waited for.
+        seams_.servers.AnswerMessages();
+        if (!seams_.entries.IsEntryTicked(position)) continue;
+        // Memory that runs out for one entry fails that entry alone.
+        const std::size_t index = outcomes_.size();
+        try {
+            Handle(position);
+        } catch (const std::bad_alloc&) {
+            FailForMemory(index);
+        }
     }
     pool_.Drain();
     return Summary();

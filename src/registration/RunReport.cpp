@@ -45,11 +45,14 @@ std::size_t ComponentCount(const std::vector<ReportLine>& lines) {
 
 Text ClosingMessage(const RunSummary& summary, std::int32_t lineCapacity) {
     const std::int32_t room = std::max<std::int32_t>(lineCapacity - FixedLines(summary), 0) / kLinesPerComponent;
-    // Never less than one line of each list, so that each says what it is.
-    const std::size_t budget = std::clamp<std::size_t>(static_cast<std::size_t>(room), 1, kMaxComponentLines);
-    const std::size_t failuresShown = std::min(summary.failures.size(), budget);
-    const std::size_t keptShown =
-        std::min(summary.keptOlder.size(), std::max<std::size_t>(budget - failuresShown, 1));
+    // Never less than one line of each list, so that each says what it is;
+    // the kept list's line comes out of the failures' share.
+    const std::size_t lists = (summary.failures.empty() ? 0 : 1) + (summary.keptOlder.empty() ? 0 : 1);
+    const std::size_t budget =
+        std::clamp<std::size_t>(static_cast<std::size_t>(room), std::max<std::size_t>(lists, 1), kMaxComponentLines);
+    const std::size_t failuresShown =
+        std::min(summary.failures.size(), budget - (summary.keptOlder.empty() ? 0 : 1));
+    const std::size_t keptShown = std::min(summary.keptOlder.size(), budget - failuresShown);
 
     Text text;
     if (summary.failures.empty()) {

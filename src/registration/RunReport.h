@@ -30,7 +30,8 @@ struct RunSummary {
     bool rightsAdvice = false;
 };
 
-// At most this many component lines are shown; more are counted instead.
+// At most this many component lines are shown, both lists together; more are
+// counted instead.
 constexpr std::size_t kMaxComponentLines = 20;
 // Used when the screen cannot be measured.
 constexpr std::int32_t kAssumedLineCapacity = 48;

@@ -14,6 +14,10 @@ std::optional<std::size_t> ServerPool::Oldest() const {
     return running_.front().entry;
 }
 
+bool ServerPool::IsRunning(std::size_t entry) const {
+    return std::any_of(running_.begin(), running_.end(), [&](const Running& server) { return server.entry == entry; });
+}
+
 void ServerPool::Leave(std::vector<Running>::iterator server, ServerEnd end) {
     end.entry = server->entry;
     end.ranMs = servers_.ReadClock() - (server->deadline - timeoutMs_);
@@ -61,6 +65,9 @@ bool ServerPool::WaitAndSettle(std::uint32_t timeoutMs) {
 
 void ServerPool::SettleOne() {
     for (;;) {
+        // A server that has ended is never called expired, however long the
+        // run took since its start.
+        if (WaitAndSettle(0)) return;
         const std::uint64_t now = servers_.ReadClock();
         if (SettleExpired(now)) return;
         const auto first = std::min_element(running_.begin(), running_.end(), [](const Running& a, const Running& b) {
@@ -73,8 +80,8 @@ void ServerPool::SettleOne() {
 
 void ServerPool::SettleEnded() {
     while (!running_.empty()) {
-        if (SettleExpired(servers_.ReadClock())) continue;
-        if (!WaitAndSettle(0)) return;
+        if (WaitAndSettle(0)) continue;
+        if (!SettleExpired(servers_.ReadClock())) return;
     }
 }
 

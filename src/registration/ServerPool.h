@@ -56,6 +56,8 @@ public:
 
     // The entry of the server that has run longest, while one runs.
     std::optional<std::size_t> Oldest() const;
+    // Whether a server started for `entry` is still in the pool.
+    bool IsRunning(std::size_t entry) const;
     std::uint32_t TimeoutMs() const noexcept { return timeoutMs_; }
 
 private:

@@ -33,6 +33,7 @@ public:
     void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0) {
         fake_.AddFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), attributes);
     }
+    void RemoveFile(const Text& path) { fake_.RemoveFile(path); }
     void MakeFolder(const Text& path, std::uint32_t attributes = 0) {
         fake_.AddFile(path, {}, kAttributeDirectory | attributes);
     }

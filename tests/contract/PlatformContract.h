@@ -10,6 +10,7 @@
 //   System& system();
 //   Text NewFolder();                      // fresh and empty, ends in "\"
 //   void MakeFile(const Text& path, const std::string& content, std::uint32_t attributes = 0);
+//   void RemoveFile(const Text& path);
 //   void MakeFolder(const Text& path, std::uint32_t attributes = 0);
 //   std::optional<std::string> ReadFile(const Text& path);   // nothing when absent
 //   std::vector<Text> Names(const Text& folder);             // every entry, sorted
@@ -66,6 +67,10 @@ protected:
 };
 
 TYPED_TEST_SUITE_P(PlatformContract);
+
+inline std::vector<std::uint8_t> BytesOf(const std::string& content) {
+    return std::vector<std::uint8_t>(content.begin(), content.end());
+}
 
 // --- List1 ------------------------------------------------------------------
 
@@ -215,7 +220,7 @@ TYPED_TEST_P(PlatformContract, ListingStartedAgainSeesWhatChanged) {
     this->subject_.MakeFile(source, "x");
     // A listing that asked only for its first name, as the load step does.
     EXPECT_EQ(this->files().FirstMatchingFile(folder + u"*.OCX", 0), u"a.ocx");
-    this->files().CopyFileTo(source, folder + u"new.ocx");
+    this->files().CopyFileTo(source, folder + u"new.ocx", BytesOf("x"));
     EXPECT_EQ(this->Listing(folder + u"*.OCX", 0), (std::vector<Text>{u"a.ocx", u"new.ocx"}));
     // Asked again without a change, it gives the whole listing again.
     EXPECT_FALSE(this->files().FirstMatchingFile(folder + u"*.OCX", 0).empty());
@@ -266,7 +271,7 @@ TYPED_TEST_P(PlatformContract, CopyMakesTheWholeFileUnderTheNewName) {
     const Text from = this->subject_.NewFolder();
     const Text to = this->subject_.NewFolder();
     this->subject_.MakeFile(from + u"a.ocx", "component bytes");
-    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx", BytesOf("component bytes"));
     EXPECT_EQ(this->subject_.ReadFile(to + u"a.ocx"), std::optional<std::string>("component bytes"));
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"a.ocx"});
     EXPECT_EQ(this->subject_.ReadFile(from + u"a.ocx"), std::optional<std::string>("component bytes"));
@@ -278,12 +283,23 @@ TYPED_TEST_P(PlatformContract, CopyNeverOverwritesAndLeavesNothingOnFailure) {
     this->subject_.MakeFile(from + u"a.ocx", "new");
     this->subject_.MakeFile(to + u"A.OCX", "old");
 
-    EXPECT_THROW(this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx"), PlatformError);
+    EXPECT_THROW(this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx", BytesOf("new")), PlatformError);
     EXPECT_EQ(this->subject_.ReadFile(to + u"A.OCX"), std::optional<std::string>("old"));
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
 
-    EXPECT_THROW(this->files().CopyFileTo(from + u"missing.ocx", to + u"b.ocx"), PlatformError);
+    EXPECT_THROW(this->files().CopyFileTo(from + u"missing.ocx", to + u"b.ocx", {}), PlatformError);
     EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{u"A.OCX"});
+}
+
+TYPED_TEST_P(PlatformContract, CopyOfBytesOtherThanTheCheckedOnesFailsAndLeavesNothing) {
+    const Text from = this->subject_.NewFolder();
+    const Text to = this->subject_.NewFolder();
+    this->subject_.MakeFile(from + u"a.ocx", "swapped in");
+    for (const std::string checked : {"checked!!!", "swapped", "swapped in and more", ""}) {
+        SCOPED_TRACE(checked);
+        EXPECT_THROW(this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx", BytesOf(checked)), PlatformError);
+        EXPECT_EQ(this->subject_.Names(to), std::vector<Text>{});
+    }
 }
 
 // --- Reading and removing files ---------------------------------------------------
@@ -302,8 +318,11 @@ TYPED_TEST_P(PlatformContract, ReadFileBytesGivesEveryByte) {
 }
 
 TYPED_TEST_P(PlatformContract, DeleteFileAtRemovesThatFileAlone) {
+    FileSystem& files = this->files();
+    const Text from = this->subject_.NewFolder();
     const Text folder = this->subject_.NewFolder();
-    this->subject_.MakeFile(folder + u"a.ocx", "x");
+    this->subject_.MakeFile(from + u"a.ocx", "x");
+    files.CopyFileTo(from + u"a.ocx", folder + u"a.ocx", BytesOf("x"));
     this->subject_.MakeFile(folder + u"b.ocx", "x");
     // A listing that asked only for its first name, as before a copy is made.
     EXPECT_FALSE(this->files().FirstMatchingFile(folder + u"a.ocx", 0).empty());
@@ -312,8 +331,24 @@ TYPED_TEST_P(PlatformContract, DeleteFileAtRemovesThatFileAlone) {
 
     EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
     EXPECT_EQ(this->Listing(folder + u"a.ocx", 0), std::vector<Text>{});
-    EXPECT_THROW(this->files().DeleteFileAt(folder + u"a.ocx"), PlatformError);
+    EXPECT_THROW(files.DeleteFileAt(folder + u"a.ocx"), PlatformError);
+    // A file that the platform did not make stays.
+    EXPECT_THROW(files.DeleteFileAt(folder + u"b.ocx"), PlatformError);
     EXPECT_EQ(this->subject_.Names(folder), std::vector<Text>{u"b.ocx"});
+}
+
+TYPED_TEST_P(PlatformContract, DeleteFileAtLeavesAFileThatTookTheCopysPlace) {
+    FileSystem& files = this->files();
+    const Text from = this->subject_.NewFolder();
+    const Text folder = this->subject_.NewFolder();
+    this->subject_.MakeFile(from + u"a.ocx", "ours");
+    files.CopyFileTo(from + u"a.ocx", folder + u"a.ocx", BytesOf("ours"));
+    // Another program replaces the copy with its own file under that name.
+    this->subject_.RemoveFile(folder + u"a.ocx");
+    this->subject_.MakeFile(folder + u"a.ocx", "theirs");
+
+    EXPECT_THROW(files.DeleteFileAt(folder + u"a.ocx"), PlatformError);
+    EXPECT_EQ(this->subject_.ReadFile(folder + u"a.ocx"), std::optional<std::string>("theirs"));
 }
 
 TYPED_TEST_P(PlatformContract, WindowsFolderHoldsTheSystemFolder) {
@@ -336,7 +371,7 @@ TYPED_TEST_P(PlatformContract, CopyIsAnOrdinaryFileWhateverTheSourcesAttributes)
     const Text from = this->subject_.NewFolder();
     const Text to = this->subject_.NewFolder();
     this->subject_.MakeFile(from + u"a.ocx", "x", kAttributeHidden | kAttributeSystem);
-    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx");
+    this->files().CopyFileTo(from + u"a.ocx", to + u"a.ocx", BytesOf("x"));
     EXPECT_EQ(this->Listing(to + u"a.ocx", 0), std::vector<Text>{u"a.ocx"});
 }
 
@@ -378,6 +413,8 @@ REGISTER_TYPED_TEST_SUITE_P(PlatformContract, ListKeepsItsEntriesInWordOrder, Se
                             MaskAdmitsHiddenAndSystemFilesButNoFolder, NamesCompareAsTheFileSystemIgnoresLetterCase,
                             CopyMakesTheWholeFileUnderTheNewName, CopyNeverOverwritesAndLeavesNothingOnFailure,
                             ReadFileBytesGivesEveryByte, DeleteFileAtRemovesThatFileAlone,
+                            CopyOfBytesOtherThanTheCheckedOnesFailsAndLeavesNothing,
+                            DeleteFileAtLeavesAFileThatTookTheCopysPlace,
                             WindowsFolderHoldsTheSystemFolder, CopyIsAnOrdinaryFileWhateverTheSourcesAttributes,
                             WaitGivesTheProgramsExitCode, WaitReportsWhicheverProgramEndsFirst);
 

@@ -220,6 +220,9 @@ public:
         file.Reset();
         if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes)) ThrowLastError("SetFileAttributesW");
     }
+    void RemoveFile(const Text& path) {
+        if (!::DeleteFileW(AsWide(path))) ThrowLastError("DeleteFileW");
+    }
     void MakeFolder(const Text& path, std::uint32_t attributes = 0) {
         if (!::CreateDirectoryW(AsWide(path), nullptr)) ThrowLastError("CreateDirectoryW");
         if (attributes != 0 && !::SetFileAttributesW(AsWide(path), attributes | FILE_ATTRIBUTE_DIRECTORY)) {
@@ -671,7 +674,7 @@ TEST(Win32Sysnative, CopyListReadAndDeleteReachThe64BitSystemFolderAlone) {
     subject.MakeFile(from + target.Name(), content);
 
     EXPECT_EQ(files.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), Text());
-    files.CopyFileTo(from + target.Name(), target.Path());
+    files.CopyFileTo(from + target.Name(), target.Path(), std::vector<std::uint8_t>(content.begin(), content.end()));
 
     EXPECT_EQ(files.FirstMatchingFile(target.Path(), kAttributeHidden | kAttributeSystem), target.Name());
     EXPECT_EQ(files.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
@@ -680,7 +683,9 @@ TEST(Win32Sysnative, CopyListReadAndDeleteReachThe64BitSystemFolderAlone) {
     EXPECT_EQ(files.FirstMatchingFile(target.WideFolder() + u"pel*.tmp", kAttributeHidden | kAttributeSystem), Text());
     // Never copied over.
     subject.MakeFile(from + u"other.ocx", "other");
-    EXPECT_THROW(files.CopyFileTo(from + u"other.ocx", target.Path()), PlatformError);
+    const std::string other = "other";
+    EXPECT_THROW(files.CopyFileTo(from + u"other.ocx", target.Path(), std::vector<std::uint8_t>(other.begin(), other.end())),
+                 PlatformError);
     EXPECT_EQ(files.ReadFileBytes(target.Path()), std::vector<std::uint8_t>(content.begin(), content.end()));
 
     files.DeleteFileAt(target.Path());
@@ -699,8 +704,9 @@ TEST(Win32Sysnative, The64BitServerStartsAndIsGivenThePathAs64BitSeesIt) {
     // built beside these tests.
     Text fixture = ProgramFolder();
     fixture += u"..\\fixtures\\fixture_wide64_failing.ocx";
-    files.CopyFileTo(fixture, target.Path());
-    files.CopyFileTo(fixture, target.Wow64Path());
+    const std::vector<std::uint8_t> bytes = files.ReadFileBytes(fixture);
+    files.CopyFileTo(fixture, target.Path(), bytes);
+    files.CopyFileTo(fixture, target.Wow64Path(), bytes);
 
     const auto exitCode = [&](const Text& server, const Text& folder) {
         const Text line = u"\"" + server + u"\" /s \"" + folder + target.Name() + u"\"";

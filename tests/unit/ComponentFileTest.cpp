@@ -160,14 +160,130 @@ TEST(ComponentFile, ImportsAreListedInTheirOrder) {
     EXPECT_THAT(InspectComponentFile(pe.bytes).imports, ElementsAre("KERNEL32.dll", "abc.dll", "api-ms-win-core-x.dll"));
 }
 
-TEST(ComponentFile, ImportTableWithoutItsEndGivesNoImportsButKeepsTheKind) {
+// The offset of the first `text` with its NUL in the bytes.
+std::size_t OffsetOf(const std::vector<std::uint8_t>& bytes, const std::string& text) {
+    const std::string withNul(text.c_str(), text.size() + 1);
+    const auto at = std::search(bytes.begin(), bytes.end(), withNul.begin(), withNul.end());
+    EXPECT_NE(at, bytes.end()) << text;
+    return static_cast<std::size_t>(at - bytes.begin());
+}
+
+struct ImportDamageCase {
+    const char* what;
+    std::function<void(PeBytes&)> damage;
+    friend void PrintTo(const ImportDamageCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class MalformedImportTable : public ::testing::TestWithParam<ImportDamageCase> {};
+
+TEST_P(MalformedImportTable, GivesNoImportsButKeepsTheKind) {
     PeBytes pe = BuildPe(With([](PeLayout& s) { s.imports = {"abc.dll"}; }));
-    // The import table's directory now points at the last four bytes.
-    PutU32(pe.bytes, pe.optionalHeader + 104, 0x1000u + static_cast<std::uint32_t>(pe.bytes.size() - 0x200 - 4));
+    GetParam().damage(pe);
     const ComponentFile file = InspectComponentFile(pe.bytes);
     EXPECT_EQ(file.kind, ComponentKind::Component);
     EXPECT_TRUE(file.imports.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedImportTable,
+    ::testing::Values(
+        // The import table's directory points at the last four bytes.
+        ImportDamageCase{"cut_in_its_first_descriptor",
+                         [](PeBytes& pe) {
+                             PutU32(pe.bytes, pe.optionalHeader + 104, testing::RvaOfOffset(pe.bytes.size() - 4));
+                         }},
+        // One descriptor in the section's last 20 bytes; its all-zero end lies
+        // in the file but past the section, which is not where the table is.
+        ImportDamageCase{"end_past_its_section",
+                         [](PeBytes& pe) {
+                             const std::size_t last = pe.sectionEnd - 20;
+                             PutU32(pe.bytes, last + 12, testing::RvaOfOffset(OffsetOf(pe.bytes, "abc.dll")));
+                             PutU32(pe.bytes, last + 16, testing::RvaOfOffset(pe.importDirectory));
+                             PutU32(pe.bytes, pe.optionalHeader + 104, testing::RvaOfOffset(last));
+                             pe.bytes.resize(pe.bytes.size() + 20, 0);
+                         }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ComponentFile, ExportNamePointersPastTheirSectionAreMalformed) {
+    // Two name pointers where the section holds one: the second, in the file
+    // past the section, would name DllRegisterServer.
+    PeBytes pe = BuildPe(With([](PeLayout& s) { s.exports = {"DllGetClassObject", "DllRegisterServer"}; }));
+    const std::size_t last = pe.sectionEnd - 4;
+    PutU32(pe.bytes, last, testing::RvaOfOffset(OffsetOf(pe.bytes, "DllGetClassObject")));
+    PutU32(pe.bytes, pe.exportDirectory + 24, 2);
+    PutU32(pe.bytes, pe.exportDirectory + 32, testing::RvaOfOffset(last));
+    pe.bytes.resize(pe.bytes.size() + 4, 0);
+    PutU32(pe.bytes, pe.sectionEnd, testing::RvaOfOffset(OffsetOf(pe.bytes, "DllRegisterServer")));
+    EXPECT_EQ(InspectComponentFile(pe.bytes).kind, ComponentKind::NotAnImage);
+}
+
+TEST(ComponentFile, NamesAfterTheMatchAreNeverRead) {
+    PeBytes pe = BuildPe(With([](PeLayout& s) { s.exports = {"DllRegisterServer", "Other"}; }));
+    PutU32(pe.bytes, pe.exportNames + 4, 0xFFFFFF00u);
+    EXPECT_EQ(InspectComponentFile(pe.bytes).kind, ComponentKind::Component);
+}
+
+// A long name shared by thousands of table entries: reading each in full
+// would take 0.8 to 4 GB and seconds for these files of 250 to 430 KB, and
+// grows with the square of the size.
+constexpr std::size_t kHostileNameLength = 128 * 1024;
+
+struct BoundCase {
+    const char* what;
+    PeLayout layout;
+    ComponentKind kind;
+    std::size_t imports;
+    friend void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ReadingBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(ReadingBound, GrowsWithTheFileSizeAlone) {
+    const std::vector<std::uint8_t> bytes = BuildPe(GetParam().layout).bytes;
+    const ComponentFile file = InspectComponentFile(bytes);
+    EXPECT_EQ(file.kind, GetParam().kind);
+    EXPECT_EQ(file.imports.size(), GetParam().imports);
+    std::size_t names = 0;
+    for (const auto& name : file.imports) names += name.size();
+    EXPECT_LE(names, 2 * bytes.size());
+}
+
+// Distinct names, as a linker writes them: 20,000 exports, the one looked for last.
+std::vector<std::string> ManyNames(std::size_t count, const std::string& last) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i + 1 < count; ++i) names.push_back("Export_" + std::to_string(i));
+    names.push_back(last);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingBound,
+    ::testing::Values(
+        BoundCase{"imports_sharing_one_long_name",
+                  With([](PeLayout& s) {
+                      s.imports = {std::string(kHostileNameLength, 'a')};
+                      s.repeatLastImport = 6000;
+                  }),
+                  ComponentKind::TablesTooLarge, 0},
+        BoundCase{"exports_sharing_one_long_name",
+                  With([](PeLayout& s) {
+                      s.exports = {std::string(kHostileNameLength, 'a')};
+                      s.repeatLastExport = 30000;
+                  }),
+                  ComponentKind::TablesTooLarge, 0},
+        // The first match ends the search: the shared names after it are
+        // never read.
+        BoundCase{"exports_sharing_one_long_name_after_the_match",
+                  With([](PeLayout& s) {
+                      s.exports = {"DllRegisterServer", std::string(kHostileNameLength, 'a')};
+                      s.repeatLastExport = 30000;
+                  }),
+                  ComponentKind::Component, 2},
+        BoundCase{"many_distinct_exports", With([](PeLayout& s) { s.exports = ManyNames(20000, "DllRegisterServer"); }),
+                  ComponentKind::Component, 2},
+        BoundCase{"many_distinct_imports", With([](PeLayout& s) { s.imports = ManyNames(3000, "last.dll"); }),
+                  ComponentKind::Component, 3000}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct VersionCase {
     const char* what;

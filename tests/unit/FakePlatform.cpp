@@ -89,7 +89,11 @@ void FakePlatform::AddFile(const Text& path, const Text& content, std::uint32_t 
 void FakePlatform::AddFileBytes(const Text& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
     const Text key = UpcaseAsFileSystem(path);
     if (files_.find(key) == files_.end()) fileOrder_.push_back(key);
-    files_[key] = File{path, bytes, attributes};
+    files_[key] = File{path, bytes, attributes, nextFileId_++};
+}
+
+std::uint32_t FakePlatform::FileAttributes(const Text& path) const {
+    return files_.at(UpcaseAsFileSystem(path)).attributes;
 }
 
 void FakePlatform::AddFolder(const Text& path) {
@@ -208,11 +212,14 @@ Text FakePlatform::NextMatchingFileUnrecorded() {
     return listingPosition_ < listing_.size() ? listing_[listingPosition_++] : Text();
 }
 
-void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
+void FakePlatform::CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) {
     Enter("CopyFileTo");
     const auto it = files_.find(UpcaseAsFileSystem(source));
     if (it == files_.end() || (it->second.attributes & kAttributeDirectory) != 0) {
         throw PlatformError("CopyFileTo", 2, u"The system cannot find the file specified.");
+    }
+    if (it->second.bytes != checked) {
+        throw PlatformError("CopyFileTo", 1006, u"the delivered file changed after it was checked");
     }
     // As on Windows: the content goes to a temporary file beside the
     // destination, which is renamed without replacing anything, and which
@@ -231,6 +238,7 @@ void FakePlatform::CopyFileTo(const Text& source, const Text& destination) {
         throw PlatformError("CopyFileTo", 183, u"Cannot create a file when that file already exists.");
     }
     AddFileBytes(destination, bytes);
+    copies_[UpcaseAsFileSystem(destination)] = files_[UpcaseAsFileSystem(destination)].id;
     effects.push_back("copy " + Narrow(FileNamePart(destination)));
 }
 
@@ -246,8 +254,18 @@ std::vector<std::uint8_t> FakePlatform::ReadFileBytes(const Text& path) {
 void FakePlatform::DeleteFileAt(const Text& path) {
     Enter("DeleteFileAt");
     if (!HasFile(path)) throw PlatformError("DeleteFileAt", 2, u"The system cannot find the file specified.");
+    const auto copy = copies_.find(UpcaseAsFileSystem(path));
+    if (copy == copies_.end()) throw PlatformError("DeleteFileAt", 5, u"Access is denied.");
+    if (copy->second != files_[UpcaseAsFileSystem(path)].id) {
+        throw PlatformError("DeleteFileAt", 1006, u"another file has taken its place, which stays");
+    }
+    copies_.erase(copy);
     RemoveFile(path);
     effects.push_back("delete " + Narrow(FileNamePart(path)));
+}
+
+void FakePlatform::AnswerMessages() {
+    Enter("AnswerMessages");
 }
 
 Text FakePlatform::GetWindowsFolder() {

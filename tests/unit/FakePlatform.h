@@ -170,6 +170,7 @@ public:
     bool HasFile(const Text& path) const;
     Text FileContent(const Text& path) const;
     std::vector<std::uint8_t> FileBytes(const Text& path) const;
+    std::uint32_t FileAttributes(const Text& path) const;
     // The full paths of the files directly in `folder` (which ends in "\").
     std::vector<Text> FilesIn(const Text& folder) const;
 
@@ -192,12 +193,13 @@ public:
     Text GetApplicationTitle() override;
     Text FirstMatchingFile(const Text& pattern, std::uint32_t attributeMask) override;
     Text NextMatchingFile() override;
-    void CopyFileTo(const Text& source, const Text& destination) override;
+    void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) override;
     ProgramId StartProgram(const Text& commandLine, int showState) override;
     std::optional<ProgramEnd> WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                   std::uint32_t timeoutMs) override;
     std::uint64_t ReadClock() override;
     std::uint32_t GetLogicalProcessorCount() override;
+    void AnswerMessages() override;
     int ShowMessageBox(const Text& text, std::uint32_t style, const Text& title) override;
     std::int32_t GetMessageLineCapacity() override;
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override;
@@ -221,11 +223,14 @@ private:
         Text path;  // as stored, letter case kept
         std::vector<std::uint8_t> bytes;
         std::uint32_t attributes;
+        std::uint64_t id;  // a new one for every file made
     };
     Text NextMatchingFileUnrecorded();
 
     std::map<Text, File> files_;  // keyed by the folded path
     std::vector<Text> fileOrder_;  // folded paths, in the order of creation
+    std::uint64_t nextFileId_ = 1;
+    std::map<Text, std::uint64_t> copies_;  // the id of each copy made, by folded path
     std::vector<Text> listing_;
     std::size_t listingPosition_ = 0;
     struct Program {

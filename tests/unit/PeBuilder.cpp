@@ -43,6 +43,10 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t 
     PutU16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+std::uint32_t RvaOfOffset(std::size_t fileOffset) {
+    return Rva(fileOffset - kSectionOffset);
+}
+
 PeBytes BuildPe(const PeLayout& layout) {
     const bool wide = layout.machine == 0x8664 || layout.machine == 0xAA64;
     PeBytes pe;
@@ -51,30 +55,36 @@ PeBytes BuildPe(const PeLayout& layout) {
     std::vector<std::uint8_t> section;
     std::size_t exportDirectory = 0, exportNames = 0, importDirectory = 0, resources = 0, versionBlock = 0;
     if (!layout.exports.empty()) {
+        const std::size_t entries = layout.exports.size() + layout.repeatLastExport;
         exportDirectory = Reserve(section, 40);
-        const std::size_t functions = Reserve(section, 4 * layout.exports.size());
-        exportNames = Reserve(section, 4 * layout.exports.size());
-        const std::size_t ordinals = Reserve(section, 2 * layout.exports.size());
-        for (std::size_t i = 0; i < layout.exports.size(); ++i) {
+        const std::size_t functions = Reserve(section, 4 * entries);
+        exportNames = Reserve(section, 4 * entries);
+        const std::size_t ordinals = Reserve(section, 2 * entries);
+        std::size_t lastName = 0;
+        for (std::size_t i = 0; i < entries; ++i) {
             PutU32(section, functions + 4 * i, Rva(0));
             PutU16(section, ordinals + 2 * i, static_cast<std::uint16_t>(i));
-            const std::size_t name = PutString(section, layout.exports[i]);
-            PutU32(section, exportNames + 4 * i, Rva(name));
+            if (i < layout.exports.size()) lastName = PutString(section, layout.exports[i]);
+            PutU32(section, exportNames + 4 * i, Rva(lastName));
         }
-        const auto count = static_cast<std::uint32_t>(layout.exports.size());
+        const auto count = static_cast<std::uint32_t>(entries);
         PutU32(section, exportDirectory + 20, count);
         PutU32(section, exportDirectory + 24, count);
         PutU32(section, exportDirectory + 28, Rva(functions));
         PutU32(section, exportDirectory + 32, Rva(exportNames));
         PutU32(section, exportDirectory + 36, Rva(ordinals));
     }
+    const std::size_t descriptors = layout.imports.empty() ? 0 : layout.imports.size() + layout.repeatLastImport;
     if (!layout.imports.empty()) {
-        importDirectory = Reserve(section, 20 * (layout.imports.size() + 1));
-        for (std::size_t i = 0; i < layout.imports.size(); ++i) {
-            const std::size_t thunks = Reserve(section, 8);
-            const std::size_t name = PutString(section, layout.imports[i]);
-            PutU32(section, importDirectory + 20 * i + 12, Rva(name));
-            PutU32(section, importDirectory + 20 * i + 16, Rva(thunks));
+        importDirectory = Reserve(section, 20 * (descriptors + 1));
+        std::size_t lastName = 0, lastThunks = 0;
+        for (std::size_t i = 0; i < descriptors; ++i) {
+            if (i < layout.imports.size()) {
+                lastThunks = Reserve(section, 8);
+                lastName = PutString(section, layout.imports[i]);
+            }
+            PutU32(section, importDirectory + 20 * i + 12, Rva(lastName));
+            PutU32(section, importDirectory + 20 * i + 16, Rva(lastThunks));
         }
     }
     if (layout.version) {
@@ -129,7 +139,7 @@ PeBytes BuildPe(const PeLayout& layout) {
     }
     if (!layout.imports.empty()) {
         PutU32(bytes, directories + 8, Rva(importDirectory));
-        PutU32(bytes, directories + 12, static_cast<std::uint32_t>(20 * (layout.imports.size() + 1)));
+        PutU32(bytes, directories + 12, static_cast<std::uint32_t>(20 * (descriptors + 1)));
     }
     if (layout.version) {
         PutU32(bytes, directories + 16, Rva(resources));
@@ -147,6 +157,7 @@ PeBytes BuildPe(const PeLayout& layout) {
     pe.exportNames = kSectionOffset + exportNames;
     pe.importDirectory = kSectionOffset + importDirectory;
     pe.versionBlock = kSectionOffset + versionBlock;
+    pe.sectionEnd = kSectionOffset + section.size();
     return pe;
 }
 

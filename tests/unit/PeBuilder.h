@@ -17,6 +17,10 @@ struct PeLayout {
     std::vector<std::string> exports = {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer"};
     std::vector<std::string> imports = {"KERNEL32.dll", "ole32.dll"};
     std::optional<FileVersion> version;
+    // Entries added after the export names and after the import descriptors
+    // that all point at the table's last name, as a hostile file's may.
+    std::size_t repeatLastExport = 0;
+    std::size_t repeatLastImport = 0;
 };
 
 // The bytes, and where each structure starts, for tests that damage one.
@@ -30,7 +34,11 @@ struct PeBytes {
     std::size_t exportNames = 0;     // the array of name pointers
     std::size_t importDirectory = 0;
     std::size_t versionBlock = 0;
+    std::size_t sectionEnd = 0;      // the file offset just past the one section
 };
+
+// The relative address of a file offset inside the one section.
+std::uint32_t RvaOfOffset(std::size_t fileOffset);
 
 // One section holding the export and import tables and the resources; a
 // 64-bit machine gets a PE32+ header.

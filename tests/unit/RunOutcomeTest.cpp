@@ -165,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"no_entry_point", Deliver([](PeLayout& s) { s.exports = {"DllGetClassObject"}; }),
                   "has no DllRegisterServer entry point"},
         CheckCase{"exe", Deliver([](PeLayout& s) { s.characteristics = 0x0102; }), "is a program, not a component"},
+        CheckCase{"imports_sharing_one_long_name",
+                  Deliver([](PeLayout& s) {
+                      s.imports = {std::string(70000, 'a')};
+                      s.repeatLastImport = 10;
+                  }),
+                  "has import or export tables too large to be read"},
         // The first read is the look for a build in OCX\x64\.
         CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 2); },
                   "the delivered file could not be read: Access is denied."}),
@@ -180,6 +186,52 @@ TEST(DeliveredFileCheck, AFileAlreadyThereIsLeftToTheServer) {
     // to, and the file there for its version, after the server.
     EXPECT_EQ(platform.CallCount("ReadFileBytes"), 3);
     EXPECT_EQ(platform.startedPrograms.size(), 1u);
+}
+
+TEST(DeliveredFileCheck, AFileSwappedAfterItsCheckIsNotCopied) {
+    FakePlatform platform;
+    Prepare(platform, {u"bad.ocx", u"good.ocx"});
+    // A writer puts a 64-bit image in place of the checked file before the copy.
+    PeLayout wide;
+    wide.machine = 0x8664;
+    bool swapped = false;
+    platform.beforeCall = [&](const std::string& operation) {
+        if (operation != "CopyFileTo" || swapped) return;
+        swapped = true;
+        platform.AddFileBytes(kApp + u"OCX\\bad.ocx", BuildPe(wide).bytes);
+    };
+
+    EXPECT_EQ(Click(platform), 1);
+
+    EXPECT_FALSE(platform.HasFile(kSys + u"bad.ocx"));
+    EXPECT_EQ(platform.FileBytes(kSys + u"good.ocx"), GoodComponent());
+    EXPECT_THAT(Shown(platform), HasSubstr("bad.ocx: the copy into the system folder failed: the delivered file "
+                                           "changed after it was checked"));
+}
+
+TEST(TakeBack, LeavesAFileThatTookTheCopysPlace) {
+    FakePlatform platform;
+    Prepare(platform, {u"bad.ocx", u"good.ocx"});
+    // Another program puts its own read-only file in place of the fresh copy,
+    // and the server, given that file, fails.
+    const std::vector<std::uint8_t> theirs = GoodComponent(FileVersion{{9, 0, 0, 0}});
+    constexpr std::uint32_t kReadOnly = 0x01;
+    platform.programExitCode = [&](const Text& line) -> std::optional<std::uint32_t> {
+        if (line.find(u"bad.ocx") == Text::npos) return 0;
+        if (platform.FileBytes(kSys + u"bad.ocx") != theirs) {
+            platform.RemoveFile(kSys + u"bad.ocx");
+            platform.AddFileBytes(kSys + u"bad.ocx", theirs, kReadOnly);
+        }
+        return 5;
+    };
+
+    EXPECT_EQ(Click(platform), 1);
+
+    EXPECT_EQ(platform.FileBytes(kSys + u"bad.ocx"), theirs);
+    EXPECT_EQ(platform.FileAttributes(kSys + u"bad.ocx"), kReadOnly);
+    EXPECT_EQ(Shown(platform), "1 of 2 selected OCX Components could not be registered:\nbad.ocx: " + kCode5 +
+                                   "; its copy could not be removed from the system folder: another file has taken "
+                                   "its place, which stays");
 }
 
 // --- The cause of a load failure ---------------------------------------------

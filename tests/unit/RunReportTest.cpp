@@ -104,7 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"advice_takes_room_on_a_small_screen", 30, 0, true, 26, 10, 0},
                       CutCase{"success_with_kept_files", 0, 3, false, 60, 0, 3},
                       CutCase{"many_kept_files", 0, 25, false, 60, 0, 20},
-                      CutCase{"failures_first_then_one_kept", 25, 5, false, 60, 20, 1},
+                      CutCase{"failures_first_then_one_kept", 25, 5, false, 60, 19, 1},
+                      // 2 + 1 fixed lines, 4 for the kept paragraph: room for
+                      // 2 component lines of two lines each.
+                      CutCase{"both_lists_cut_fit_the_capacity", 5, 1, false, 11, 1, 1},
+                      // One line more or less for the kept paragraph changes
+                      // what fits into 17 or 18 lines.
+                      CutCase{"kept_paragraph_takes_its_lines_odd", 10, 1, false, 17, 4, 1},
+                      CutCase{"kept_paragraph_takes_its_lines_even", 10, 1, false, 18, 4, 1},
                       CutCase{"both_lists_fit", 4, 2, true, 60, 4, 2}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "FakeDeployment.h"
@@ -228,6 +229,31 @@ TEST(UnattendedStart, TheLogTellsEachKindOfOutcome) {
     // Not one message shown, and the log is never cut.
     EXPECT_TRUE(platform.messageBoxes.empty());
     EXPECT_FALSE(platform.HasFile(kSys + u"refused.ocx"));
+}
+
+TEST(UnattendedStart, EveryEntryRefusedBeforeItsCopyHasItsLine) {
+    FakePlatform platform;
+    FakeDeployment deployment;
+    Deliver(platform, {u"twin.ocx"});
+    // Beside the listed twin.ocx: the same name again, one that Windows takes
+    // for it, and one that reaches beyond its file.
+    platform.list.entries = {{u"twin.ocx", true}, {u"TWIN.ocx", true}, {Text(u"bad\x01.ocx"), true}};
+    EXPECT_EQ(Start(platform, deployment, u"/S /LOG=C:\\Logs\\pelnor.log"), 1603);
+    const std::vector<std::string> events = Events(deployment.logs[kLog]);
+    std::vector<std::string> lines(events.begin() + 6, events.end() - 1);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(events);
+    const std::string twin =
+        "not copied: differs from twin.ocx only in letter case, and Windows takes the two for one file; no "
+        "registration server started; Failed: differs from twin.ocx only in letter case, and Windows takes the two "
+        "for one file";
+    EXPECT_EQ(lines[0], "TWIN.ocx: " + twin);
+    EXPECT_EQ(lines[1], "bad\x01.ocx: not copied: its name holds a control character, which Windows does not allow in "
+                        "a file name; no registration server started; Failed: its name holds a control character, "
+                        "which Windows does not allow in a file name");
+    EXPECT_THAT(lines[2], ::testing::StartsWith("twin.ocx: copied into the system folder;"));
+    EXPECT_EQ(lines[3], "twin.ocx: " + twin);
+    EXPECT_EQ(events.back(), "Finished: 4 components, 1 registered, 3 failed; exit code 1603");
 }
 
 TEST(UnattendedStart, ALogIsAppendedToAndTellsARefusalAndTheWindowsEnd) {

@@ -21,16 +21,20 @@ bool SameLetterAsFileSystem(char16_t a, char16_t b) {
     return ::CompareStringOrdinal(&left, 1, &right, 1, TRUE) == CSTR_EQUAL;
 }
 
-bool SetDeleteOnClose(HANDLE file, bool deleteOnClose) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+const Text kChangedSinceChecked = u"the delivered file changed after it was checked";
+
+FileId IdOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information)) ThrowLastError("GetFileInformationByHandle");
+    return FileId{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow,
+                  information.ftCreationTime.dwHighDateTime, information.ftCreationTime.dwLowDateTime};
 }
 
-// A file made under a temporary name beside its destination and marked for
-// deletion from its first moment, so that the system removes it when its
-// handle closes, even when this program is killed. Keep renames it to the
-// destination, which it never replaces.
+// A file made under a temporary name beside its destination and opened for
+// deletion on close from its first moment, so that the system removes that
+// name when its handle closes, even when this program is killed. Keep gives
+// the file its destination as a second name, in one step, never over another
+// file; the temporary name still goes with the handle.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const Text& destination) {
@@ -43,14 +47,10 @@ public:
             wchar_t path[MAX_PATH];
             if (!::GetTempFileNameW(AsWide(folder), L"pel", unique, path)) ThrowLastError("GetTempFileNameW");
             file_.Reset(::CreateFileW(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE,
+                                      nullptr));
             if (file_) {
-                if (!SetDeleteOnClose(file_.Get(), true)) {
-                    const DWORD code = ::GetLastError();
-                    file_.Reset();
-                    ::DeleteFileW(path);
-                    ThrowError("SetFileInformationByHandle(FileDispositionInfo)", code);
-                }
+                path_ = ToText(path);
                 return;
             }
             const DWORD code = ::GetLastError();
@@ -63,26 +63,16 @@ public:
 
     HANDLE Get() const { return file_.Get(); }
 
-    void Keep(const Text& destination) {
-        if (!SetDeleteOnClose(file_.Get(), false)) ThrowLastError("SetFileInformationByHandle(FileDispositionInfo)");
-        // An NT path, which the call takes as it is on every version.
-        const Text target = u"\\??\\" + destination;
-        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        rename->ReplaceIfExists = FALSE;
-        rename->RootDirectory = nullptr;
-        rename->FileNameLength = static_cast<DWORD>(nameBytes);
-        std::copy(target.begin(), target.end(), reinterpret_cast<char16_t*>(rename->FileName));
-        if (!::SetFileInformationByHandle(file_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-            const DWORD code = ::GetLastError();
-            SetDeleteOnClose(file_.Get(), true);
-            ThrowError("SetFileInformationByHandle(FileRenameInfo)", code);
-        }
+    // The file's identity, which its destination name keeps.
+    FileId Keep(const Text& destination) {
+        const FileId id = IdOf(file_.Get());
+        if (!::CreateHardLinkW(AsWide(destination), AsWide(path_), nullptr)) ThrowLastError("CreateHardLinkW");
+        return id;
     }
 
 private:
     UniqueFile file_;
+    Text path_;
 };
 
 // Creating, renaming or deleting an entry writes its folder; 0 when the
@@ -122,14 +112,37 @@ std::vector<std::uint8_t> ReadWholeFile(const Text& path) {
     return bytes;
 }
 
-void DeleteOwnFile(const Text& path) {
-    // The copy was made an ordinary file, but its server or another program
-    // may have made it read-only since, and then it could not be deleted.
-    const DWORD attributes = ::GetFileAttributesW(AsWide(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        ::SetFileAttributesW(AsWide(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+void DeleteOwnFile(const Text& path, const FileId& made) {
+    // Opened without following a link, checked, and deleted through the same
+    // handle: a file that has taken the copy's place is never touched.
+    UniqueFile file(::CreateFileW(AsWide(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) ThrowLastError("CreateFileW");
+    if (IdOf(file.Get()) != made) {
+        throw PlatformError("DeleteFileAt", ERROR_FILE_INVALID, u"another file has taken its place, which stays");
     }
-    if (!::DeleteFileW(AsWide(path))) ThrowLastError("DeleteFileW");
+    // The copy was made an ordinary file, but its server may have made it
+    // read-only since, and then it could not be deleted.
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof(basic)) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
+        ThrowLastError("SetFileInformationByHandle(FileDispositionInfo)");
+    }
+}
+
+void DiskFileSystem::DeleteFileAt(const Text& path) {
+    const auto copy = copies_.find(path);
+    if (copy == copies_.end()) ThrowError("DeleteFileAt", ERROR_ACCESS_DENIED);
+    DeleteOwnFile(path, copy->second);
+    copies_.erase(copy);
 }
 
 Text WindowsFolder() {
@@ -217,30 +230,37 @@ bool DirectoryListing::Advance(WIN32_FIND_DATAW& data) {
     ThrowError("FindNextFileW", code);
 }
 
-void CopyFileAtomically(const Text& source, const Text& destination) {
-    // The copy is made under a unique name beside the destination and then
-    // renamed: a failed copy (a full disk) never leaves a partial file under
-    // the destination's name, and the rename never replaces a file. Only the
+FileId CopyFileAtomically(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) {
+    // The copy is made under a unique name beside the destination, which then
+    // gets its name: a failed copy (a full disk) never leaves a partial file
+    // under the destination's name, and nothing is ever replaced. Only the
     // content is copied: the copy is an ordinary file, whatever the source's
-    // attributes.
+    // attributes. The source admits no writer while it is read, and what is
+    // read must be the bytes that were checked.
     UniqueFile from(::CreateFileW(AsWide(source), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!from) ThrowLastError("CreateFileW");
     TemporaryFile temporary(destination);
-    std::vector<char> buffer(1 << 20);
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::size_t done = 0;
     for (;;) {
         DWORD read = 0;
         if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
             ThrowLastError("ReadFile");
         }
         if (read == 0) break;
+        if (read > checked.size() - done || !std::equal(buffer.begin(), buffer.begin() + read, checked.begin() + done)) {
+            throw PlatformError("CopyFileTo", ERROR_FILE_INVALID, kChangedSinceChecked);
+        }
+        done += read;
         DWORD written = 0;
         if (!::WriteFile(temporary.Get(), buffer.data(), read, &written, nullptr)) ThrowLastError("WriteFile");
         if (written != read) ThrowError("WriteFile", ERROR_DISK_FULL);
     }
+    if (done != checked.size()) throw PlatformError("CopyFileTo", ERROR_FILE_INVALID, kChangedSinceChecked);
     FILETIME lastWrite{};
     if (::GetFileTime(from.Get(), nullptr, nullptr, &lastWrite)) ::SetFileTime(temporary.Get(), nullptr, nullptr, &lastWrite);
-    temporary.Keep(destination);
+    return temporary.Keep(destination);
 }
 
 }  // namespace pelnor::win32

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -41,15 +42,29 @@ private:
     std::uint64_t folderWritten_ = 0;
 };
 
+// Who a file is, whatever its names: its volume, its index there, and when
+// it was made, since a system may give a new file a deleted one's index
+// (Wine gives inode numbers, which Linux reuses at once).
+struct FileId {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD createdHigh = 0;
+    DWORD createdLow = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // Afterwards the whole file stands under `destination`; never overwrites an
-// existing file and never leaves a partial one under that name.
-void CopyFileAtomically(const Text& source, const Text& destination);
+// existing file and never leaves a partial one under that name, nor its
+// temporary file. Fails, copying nothing, unless the source's bytes are
+// `checked`. Gives the copy's identity.
+FileId CopyFileAtomically(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked);
 
 // A file's whole content, read as bytes, without loading it.
 std::vector<std::uint8_t> ReadWholeFile(const Text& path);
 
-// Deletes a file this program made, read-only or not.
-void DeleteOwnFile(const Text& path);
+// Deletes the file at `path` only while it is still the file `made`.
+void DeleteOwnFile(const Text& path, const FileId& made);
 
 // The Windows folder, without a final "\".
 Text WindowsFolder();
@@ -66,14 +81,16 @@ public:
         return listing_.First(pattern, attributeMask);
     }
     Text NextMatchingFile() override { return listing_.Next(); }
-    void CopyFileTo(const Text& source, const Text& destination) override {
-        CopyFileAtomically(source, destination);
+    void CopyFileTo(const Text& source, const Text& destination, const std::vector<std::uint8_t>& checked) override {
+        copies_[destination] = CopyFileAtomically(source, destination, checked);
     }
     std::vector<std::uint8_t> ReadFileBytes(const Text& path) override { return ReadWholeFile(path); }
-    void DeleteFileAt(const Text& path) override { DeleteOwnFile(path); }
+    void DeleteFileAt(const Text& path) override;
 
 private:
     DirectoryListing listing_;
+    // The copies this program made, by their paths, and who each is.
+    std::map<Text, FileId> copies_;
 };
 
 }  // namespace pelnor::win32

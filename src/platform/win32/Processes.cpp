@@ -109,6 +109,23 @@ ProgramId Processes::StartProgram(const Text& commandLine, int showState) {
     return id;
 }
 
+void Processes::AnswerMessages() {
+    WindowHost* host = host_;
+    if (host == nullptr) return;
+    // Each look is a call to the wineserver under Wine; a walk over many
+    // entries takes about a millisecond for each.
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= nextMessageLook_) {
+        host->PumpMessages(true);
+        nextMessageLook_ = ::GetTickCount64() + kMessageLookIntervalMs;
+        nextSentMessageLook_ = ::GetTickCount64() + kSentMessageLookIntervalMs;
+    } else if (now >= nextSentMessageLook_) {
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        nextSentMessageLook_ = now + kSentMessageLookIntervalMs;
+    }
+}
+
 std::optional<ProgramEnd> Processes::WaitForFirstProgram(const std::vector<ProgramId>& programs,
                                                          std::uint32_t timeoutMs) {
     WindowHost* host = host_;

@@ -41,10 +41,15 @@ public:
                                                   std::uint32_t timeoutMs) override;
     std::uint64_t ReadClock() override;
     std::uint32_t GetLogicalProcessorCount() override;
+    // Handles the messages that wait as a wait does, with no program to wait
+    // for: messages sent by other threads every few milliseconds, the whole
+    // queue as often as a wait looks at it.
+    void AnswerMessages() override;
 
     // How long a wait watches only the programs after it has handled the
     // window's messages.
     static constexpr ULONGLONG kMessageLookIntervalMs = 200;
+    static constexpr ULONGLONG kSentMessageLookIntervalMs = 20;
 
 private:
     // A program while it is being started, then by its process.
@@ -57,6 +62,7 @@ private:
     ProgramId nextProgram_ = 1;
     WindowHost* host_ = nullptr;
     ULONGLONG nextMessageLook_ = 0;
+    ULONGLONG nextSentMessageLook_ = 0;
 };
 
 }  // namespace pelnor::win32
