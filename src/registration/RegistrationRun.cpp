@@ -286,7 +286,11 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
         decision = PlaceBuild(InspectComponentFile(checked), delivery.build, delivery.withX64Build, windows_,
                               strSysDir_, windowsFolder_);
     } catch (const PlatformError& error) {
-        decision.refusal = u"the delivered file could not be read: " + ReasonOf(error);
+        // A missing file is named by its path beside Pelnor, where the user
+        // looks for it.
+        const bool missing = error.Code() == kErrorFileNotFound || error.Code() == kErrorPathNotFound;
+        decision.refusal = missing ? Delivered(outcome, delivery).substr(strAppDir_.size()) + u" was not found"
+                                   : u"the delivered file could not be read: " + ReasonOf(error);
     }
     delivery.placement = decision.placement;
     if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);

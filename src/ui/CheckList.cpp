@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/EntryView.h"
 #include "platform/win32/SortKey.h"
@@ -22,7 +21,7 @@ using win32::AsWide;
 using win32::SortKey;
 using win32::ThrowError;
 
-// A new entry's item data is 0, so the fill needs no message to tick it.
+// What another program reads as an entry's item data.
 constexpr LRESULT kTickedData = 0;
 constexpr LRESULT kUntickedData = 1;
 
@@ -33,55 +32,16 @@ constexpr COLORREF kList1Text = RGB(0x00, 0x00, 0x00);
 constexpr int kCheckBoxSize96 = 13;
 constexpr int kCheckBoxMargin96 = 2;
 constexpr int kTextGap96 = 4;
+// Between the widest name and the marks' column.
+constexpr int kMarkGap96 = 16;
 
-// Holds a shown List1's painting while it is changed. Otherwise an entry
-// replaced repaints every entry from there down and redraws the themed
-// scroll bar in full, for the deletion and again for the insertion, though
-// neither the count nor any other entry changes; and a scroll redraws the
-// scroll bar at once, apart from the paint of the entries. The window's own
-// switch is used (the default WM_SETREDRAW, which hides the window from
-// painting), not the list's: the list, switched on again, redraws the whole
-// scroll bar once more. Afterwards `repaint` asks for the repaint of what
-// changed, or the whole list, frame and all, is repainted if it has
-// scrolled; either comes with the next paint.
-template <typename Repaint>
-class RedrawPause {
-public:
-    RedrawPause(HWND list, Repaint repaint)
-        : list_(list), repaint_(repaint), paused_(::IsWindowVisible(list) != FALSE),
-          top_(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)) {
-        if (!paused_) return;
-        // The switch drops what is waiting to be painted. It is kept and
-        // asked for again, rather than painted now: under Wine a paint costs
-        // about as much for one entry as for the whole list.
-        win32::UniqueRegion waiting(::CreateRectRgn(0, 0, 0, 0));
-        if (!waiting) {
-            ::UpdateWindow(list_);  // nowhere to keep it
-        } else if (::GetUpdateRgn(list_, waiting.Get(), FALSE) != NULLREGION) {
-            waiting_ = std::move(waiting);
-        }
-        ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
-    }
-    RedrawPause(const RedrawPause&) = delete;
-    RedrawPause& operator=(const RedrawPause&) = delete;
-    ~RedrawPause() {
-        if (!paused_) return;
-        ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
-        if (::SendMessageW(list_, LB_GETTOPINDEX, 0, 0) != top_) {
-            ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-            return;
-        }
-        if (waiting_) ::InvalidateRgn(list_, waiting_.Get(), TRUE);
-        repaint_();
-    }
+// An entry's name, and its mark: what follows its first tab.
+std::pair<std::u16string_view, std::u16string_view> NameAndMark(std::u16string_view text) {
+    const std::size_t tab = text.find(u'\t');
+    if (tab == std::u16string_view::npos) return {text, {}};
+    return {text.substr(0, tab), text.substr(tab + 1)};
+}
 
-private:
-    HWND list_;
-    Repaint repaint_;
-    bool paused_;
-    LRESULT top_;
-    win32::UniqueRegion waiting_;
-};
 
 }  // namespace
 
@@ -90,15 +50,21 @@ private:
 void CheckList::SetFont(HFONT font) {
     font_ = font;
     // Measured once: each measurement takes a screen DC from the window server.
-    itemHeight_ = MeasureItemHeight();
+    TEXTMETRICW metrics{};
+    if (const win32::UniqueWindowDC screen(nullptr); screen) {
+        const win32::ScopedSelection selected(screen.Get(), font_);
+        ::GetTextMetricsW(screen.Get(), &metrics);
+    }
+    const int margin = ::MulDiv(kCheckBoxMargin96, scale_.DpiY(), 96);
+    itemHeight_ = std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
 }
 
 void CheckList::Attach(HWND list) {
     list_ = list;
-    entryKeys_.Clear();
+    entries_.Clear();
+    nameColumn_ = 0;
+    widestMark_ = 0;
     extent_ = 0;
-    aside_.Clear();
-    pendingTexts_.clear();
     filling_ = true;
     // The list draws its entries itself; the font is set so that it can be
     // asked for, and the rows follow it.
@@ -113,7 +79,28 @@ void CheckList::Attach(HWND list) {
 void CheckList::TakeInput() {
     if (filling_) {
         filling_ = false;
-        AppendAside();
+        const std::size_t count = entries_.Count();
+        // Room for them all at once; otherwise the list grows its table again
+        // and again.
+        ::SendMessageW(list_, LB_INITSTORAGE, count, static_cast<LPARAM>(entries_.TextSize() * sizeof(wchar_t)));
+        // One change of the extent for them all, not one each time an entry
+        // is the widest so far.
+        const bool measuring = PrepareMeasuring();
+        for (std::size_t place = 0; place < count; ++place) {
+            // The list is empty at first and does not sort: each goes to its end.
+            const LRESULT index = ::SendMessageW(
+                list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(reinterpret_cast<const wchar_t*>(entries_.TextDataAt(place))));
+            if (index == LB_ERRSPACE) ThrowError("LB_ADDSTRING", ERROR_NOT_ENOUGH_MEMORY);
+            if (index == LB_ERR) ThrowError("LB_ADDSTRING", ERROR_INVALID_PARAMETER);
+            if (measuring) {
+                const auto [name, mark] = NameAndMark(entries_.TextAt(place));
+                nameColumn_ = WidthBeyond(name, nameColumn_);
+                if (!mark.empty()) widestMark_ = WidthBeyond(mark, widestMark_);
+            }
+        }
+        WidenExtent();
+        // The list is drawn whole when it is first shown.
+        entries_.TakeRowsToPaint(ShownRows{});
     }
     // Subclassed only now: until then every message of the fill would pass
     // through one more window procedure.
@@ -124,13 +111,12 @@ void CheckList::TakeInput() {
 }
 
 void CheckList::Release() noexcept {
-    pendingTexts_.clear();
     if (list_ == nullptr || defaultProc_ == nullptr) return;
     ::SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
     defaultProc_ = nullptr;
 }
 
-// --- The user's clicks and keys ---------------------------------------------
+// --- The list's messages ------------------------------------------------------
 
 LRESULT CALLBACK CheckList::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<CheckList*>(::GetWindowLongPtrW(list, GWLP_USERDATA));
@@ -138,11 +124,6 @@ LRESULT CALLBACK CheckList::ListProc(HWND list, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    // What the list paints, and what another thread or program reads from it,
-    // holds every text given.
-    if (!pendingTexts_.empty() && (message == WM_PAINT || message == WM_PRINTCLIENT || ::InSendMessage())) {
-        PutPendingTexts();
-    }
     switch (message) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
@@ -163,7 +144,7 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_SPACE) {
                 const LRESULT caret = ::SendMessageW(list_, LB_GETCARETINDEX, 0, 0);
-                if (caret != LB_ERR && caret < ::SendMessageW(list_, LB_GETCOUNT, 0, 0)) {
+                if (caret != LB_ERR && entries_.Holds(static_cast<std::int32_t>(caret))) {
                     ToggleTick(static_cast<int>(caret));
                 }
                 return 0;
@@ -174,60 +155,118 @@ LRESULT CheckList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == L' ') return 0;
             break;
         case WM_ERASEBKGND:
-            EraseBelowEntries(reinterpret_cast<HDC>(wParam));
-            return TRUE;
+            return TRUE;  // the paint covers every pixel
+        case WM_PAINT:
+            if (wParam != 0) break;  // a paint into a DC of the sender's
+            Paint();
+            return 0;
+        case WM_UPDATEUISTATE: {
+            // The focus cue comes or goes with the keyboard's use. The state
+            // is kept here as well: Wine keeps none for the list.
+            const WORD action = LOWORD(wParam);
+            if ((HIWORD(wParam) & UISF_HIDEFOCUS) != 0 && (action == UIS_SET || action == UIS_CLEAR)) {
+                const bool hide = action == UIS_SET;
+                if (hide != hideFocus_) {
+                    hideFocus_ = hide;
+                    ::InvalidateRect(list_, nullptr, FALSE);
+                }
+            }
+            break;
+        }
+        case WM_QUERYUISTATE: {
+            const LRESULT state = ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
+            return hideFocus_ ? (state | UISF_HIDEFOCUS) : (state & ~static_cast<LRESULT>(UISF_HIDEFOCUS));
+        }
+        // What others ask of an entry, answered from the model.
+        case LB_GETTEXTLEN:
+            if (!entries_.Holds(static_cast<std::int32_t>(wParam))) return LB_ERR;
+            return static_cast<LRESULT>(entries_.TextAt(wParam).size());
+        case LB_GETTEXT: {
+            if (!entries_.Holds(static_cast<std::int32_t>(wParam)) || lParam == 0) return LB_ERR;
+            const std::u16string_view text = entries_.TextAt(wParam);
+            auto* buffer = reinterpret_cast<char16_t*>(lParam);
+            std::copy(text.begin(), text.end(), buffer);
+            buffer[text.size()] = u'\0';
+            return static_cast<LRESULT>(text.size());
+        }
+        case LB_GETITEMDATA:
+            if (!entries_.Holds(static_cast<std::int32_t>(wParam))) return LB_ERR;
+            return entries_.IsTicked(wParam) ? kTickedData : kUntickedData;
         default:
             break;
     }
     return ::CallWindowProcW(defaultProc_, list_, message, wParam, lParam);
 }
 
-void CheckList::EraseBelowEntries(HDC dc) const {
-    // Each entry paints the whole of its row, so only the space below the
-    // last one is erased. Under Wine the screen may be updated between the
-    // erase and the paint, and rows erased first would show a blank list.
-    RECT below{};
-    if (!::GetClientRect(list_, &below)) return;
-    const LRESULT count = ::SendMessageW(list_, LB_GETCOUNT, 0, 0);
-    const LRESULT top = ::SendMessageW(list_, LB_GETTOPINDEX, 0, 0);
-    if (count > 0 && top >= 0 && top < count && itemHeight_ > 0) {
-        below.top = static_cast<LONG>(count - top) * itemHeight_;
-        if (below.top >= below.bottom) return;
-    }
-    ::SetBkColor(dc, kList1Back);
-    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &below, L"", 0, nullptr);
-}
-
-// --- Ticks ------------------------------------------------------------------
-
-bool CheckList::IsTicked(int index) const {
-    const LRESULT data = ::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (data == LB_ERR) ThrowError("LB_GETITEMDATA", ERROR_INVALID_INDEX);
-    return data == kTickedData;
-}
-
-void CheckList::SetTicked(int index, bool ticked) {
-    if (::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), ticked ? kTickedData : kUntickedData) ==
-        LB_ERR) {
-        ThrowError("LB_SETITEMDATA", ERROR_INVALID_INDEX);
-    }
-    RedrawEntry(index);
-}
-
 void CheckList::ToggleTick(int index) {
-    SetTicked(index, !IsTicked(index));
+    const auto at = static_cast<std::size_t>(index);
+    entries_.SetTicked(at, !entries_.IsTicked(at));
+    AskPaint();
 }
 
-void CheckList::RedrawEntry(int index) const {
-    // A hidden list is drawn whole when it is shown; asking the window server
-    // to repaint entry after entry while it is filled costs far more.
-    if (!::IsWindowVisible(list_)) return;
-    RECT item{};
-    if (::SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR) return;
-    // An entry scrolled out of sight needs nothing.
+// --- Painting -------------------------------------------------------------------
+
+ShownRows CheckList::Shown() const {
     RECT client{};
-    RECT shown{};
-    if (::GetClientRect(list_, &client) && ::IntersectRect(&shown, &item, &client)) ::InvalidateRect(list_, &shown, FALSE);
+    const LRESULT top = ::SendMessageW(list_, LB_GETTOPINDEX, 0, 0);
+    if (top < 0 || itemHeight_ <= 0 || !::GetClientRect(list_, &client)) return ShownRows{};
+    // The last row may show only in part.
+    const auto rows = static_cast<std::size_t>((client.bottom + itemHeight_ - 1) / itemHeight_);
+    return ShownRows{static_cast<std::size_t>(top), rows};
+}
+
+void CheckList::AskPaint() {
+    // A hidden list is drawn whole when it is shown.
+    if (filling_ || !::IsWindowVisible(list_)) return;
+    const std::int32_t row = entries_.PaintToAsk(Shown());
+    if (row >= 0) InvalidateRow(static_cast<std::size_t>(row));
+}
+
+void CheckList::InvalidateRow(std::size_t index) const {
+    RECT item{};
+    if (::SendMessageW(list_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) == LB_ERR) return;
+    ::InvalidateRect(list_, &item, FALSE);
+}
+
+bool CheckList::PrepareBuffer(HDC like, int width, int height) {
+    if (buffer_ && bufferSize_.cx >= width && bufferSize_.cy >= height) return true;
+    if (!buffer_) buffer_.Reset(::CreateCompatibleDC(like));
+    if (!buffer_) return false;
+    win32::UniqueBitmap bitmap(::CreateCompatibleBitmap(like, width, height));
+    if (!bitmap) return false;
+    ::SelectObject(buffer_.Get(), bitmap.Get());
+    bufferBitmap_ = std::move(bitmap);
+    bufferSize_ = SIZE{width, height};
+    return true;
+}
+
+void CheckList::Paint() {
+    // The rows changed since the last paint are painted with it.
+    for (const std::size_t row : entries_.TakeRowsToPaint(Shown())) InvalidateRow(row);
+    const win32::ScopedPaint paint(list_);
+    RECT client{};
+    if (paint.Get() == nullptr || !::GetClientRect(list_, &client) || client.right <= 0 || client.bottom <= 0) return;
+    const RECT& area = paint.Area();
+    if (!PrepareBuffer(paint.Get(), client.right, client.bottom)) {
+        // Without a bitmap the list paints straight onto the screen.
+        ::CallWindowProcW(defaultProc_, list_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(paint.Get()), PRF_CLIENT);
+        return;
+    }
+    HDC buffer = buffer_.Get();
+    // Below the last entry, and where no entry reaches.
+    ::SetWindowOrgEx(buffer, 0, 0, nullptr);
+    ::SetBkColor(buffer, kList1Back);
+    ::ExtTextOutW(buffer, 0, 0, ETO_OPAQUE, &client, L"", 0, nullptr);
+    // The list draws each entry it shows, through its owner, into the bitmap.
+    ::CallWindowProcW(defaultProc_, list_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(buffer), PRF_CLIENT);
+    // The list moves the origin by its horizontal scroll.
+    ::SetWindowOrgEx(buffer, 0, 0, nullptr);
+    ::BitBlt(paint.Get(), area.left, area.top, area.right - area.left, area.bottom - area.top, buffer, area.left,
+             area.top, SRCCOPY);
+}
+
+bool CheckList::FocusCuesHidden() const {
+    return hideFocus_;
 }
 
 // --- The platform's list operations -------------------------------------------
@@ -237,187 +276,79 @@ HWND CheckList::RequireList(const char* operation) const {
     return list_;
 }
 
-void CheckList::Insert(int index, const Text& text, DWORD invalidCode) {
-    // LB_INSERTSTRING puts the entry at the index given, without sorting.
-    const LRESULT inserted =
-        ::SendMessageW(list_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
-    if (inserted == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
-    if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", invalidCode);
-}
-
-bool CheckList::IsAside(std::int16_t index, const char* operation) const {
-    if (!filling_) return false;
-    if (!aside_.Holds(index)) ThrowError(operation, ERROR_INVALID_INDEX);
-    return true;
-}
-
-void CheckList::AppendAside() {
-    const std::size_t count = aside_.Count();
-    // Room for them all at once; otherwise the list grows its table again
-    // and again.
-    ::SendMessageW(list_, LB_INITSTORAGE, count, static_cast<LPARAM>(aside_.TextSize() * sizeof(wchar_t)));
-    // One change of the extent for them all, not one each time an entry is
-    // the widest so far.
-    const bool measuring = PrepareMeasuring();
-    const int widthStart = EntryWidthStart();
-    int widest = extent_;
-    for (std::size_t place = 0; place < count; ++place) {
-        // The list is empty at first and does not sort: each goes to its end.
-        const LRESULT index = ::SendMessageW(list_, LB_ADDSTRING, 0,
-                                             reinterpret_cast<LPARAM>(reinterpret_cast<const wchar_t*>(aside_.TextDataAt(place))));
-        if (index == LB_ERRSPACE) ThrowError("LB_ADDSTRING", ERROR_NOT_ENOUGH_MEMORY);
-        if (index == LB_ERR) ThrowError("LB_ADDSTRING", ERROR_INVALID_PARAMETER);
-        if (!aside_.IsTicked(place)) SetTicked(static_cast<int>(index), false);
-        if (measuring) widest = WidthBeyond(aside_.TextAt(place), widest, widthStart);
-    }
-    // The list held nothing before (see Attach), so the keys of the fill
-    // are all of its keys, and pass over as they lie.
-    entryKeys_.Assign(aside_.TakeKeys());
-    aside_.Clear();
-    WidenExtentTo(widest);
+std::size_t CheckList::Held(std::int16_t index, const char* operation) const {
+    RequireList(operation);
+    if (!entries_.Holds(index)) ThrowError(operation, ERROR_INVALID_INDEX);
+    return static_cast<std::size_t>(index);
 }
 
 void CheckList::AddEntry(const Text& text) {
     RequireList("LB_INSERTSTRING");
     const std::string_view key = SortKey(text, sortKeyBuffer_);
     if (filling_) {
-        aside_.Add(text, key);
+        entries_.Append(text, key);
         return;
     }
-    // The indexes of the texts still to come move with the new entry.
-    PutPendingTexts();
-    const std::size_t place = entryKeys_.PlaceOf(key);
-    Insert(static_cast<int>(place), text, ERROR_INVALID_PARAMETER);
-    entryKeys_.Insert(place, key);
-    // It arrives unticked.
-    SetTicked(static_cast<int>(place), false);
-    FitExtentTo(text);
+    const std::size_t place = entries_.Insert(text, key);
+    // LB_INSERTSTRING puts the entry at the index given, without sorting, and
+    // repaints the list from there down.
+    const LRESULT inserted =
+        ::SendMessageW(list_, LB_INSERTSTRING, place, reinterpret_cast<LPARAM>(AsWide(text)));
+    if (inserted == LB_ERRSPACE) ThrowError("LB_INSERTSTRING", ERROR_NOT_ENOUGH_MEMORY);
+    if (inserted == LB_ERR) ThrowError("LB_INSERTSTRING", ERROR_INVALID_PARAMETER);
+    Fit(text);
 }
 
 std::int16_t CheckList::GetEntryCount() {
-    if (filling_) {
-        RequireList("LB_GETCOUNT");
-        return static_cast<std::int16_t>(aside_.Count());
-    }
-    const LRESULT count = ::SendMessageW(RequireList("LB_GETCOUNT"), LB_GETCOUNT, 0, 0);
-    if (count == LB_ERR) ThrowError("LB_GETCOUNT", ERROR_INVALID_PARAMETER);
-    return static_cast<std::int16_t>(count);
+    RequireList("LB_GETCOUNT");
+    return static_cast<std::int16_t>(entries_.Count());
 }
 
 Text CheckList::GetEntryText(std::int16_t index) {
-    HWND list = RequireList("LB_GETTEXT");
-    if (IsAside(index, "LB_GETTEXTLEN")) return Text(aside_.TextAt(static_cast<std::size_t>(index)));
-    if (const Text* pending = PendingTextAt(index)) return *pending;
-    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR) ThrowError("LB_GETTEXTLEN", ERROR_INVALID_INDEX);
-    Text text(static_cast<std::size_t>(length) + 1, u'\0');
-    const LRESULT copied = ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(AsWide(text)));
-    if (copied == LB_ERR) ThrowError("LB_GETTEXT", ERROR_INVALID_INDEX);
-    text.resize(static_cast<std::size_t>(copied));
-    return text;
+    return Text(entries_.TextAt(Held(index, "LB_GETTEXT")));
 }
 
 void CheckList::SetEntryText(std::int16_t index, const Text& text) {
-    HWND list = RequireList("LB_INSERTSTRING");
-    const std::string_view key = SortKey(text, sortKeyBuffer_);
-    if (IsAside(index, "LB_GETITEMDATA")) {
-        aside_.Replace(static_cast<std::size_t>(index), text, key);
-        return;
-    }
-    if (index < 0 || index >= ::SendMessageW(list, LB_GETCOUNT, 0, 0)) {
-        ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
-    }
-    entryKeys_.Replace(static_cast<std::size_t>(index), key);
-    if (Text* pending = PendingTextAt(index)) {
-        *pending = text;
-    } else {
-        pendingTexts_.emplace_back(index, text);
-    }
-    // A hidden list takes it at once. A shown one takes the texts that came
-    // meanwhile together, before it paints or another thread reads it: each
-    // replacement holds the list's painting, and under Wine that costs more
-    // than the replacement itself.
-    if (::IsWindowVisible(list) == FALSE) PutPendingTexts();
-}
-
-Text* CheckList::PendingTextAt(int index) {
-    const auto pending = std::find_if(pendingTexts_.begin(), pendingTexts_.end(),
-                                      [index](const PendingText& entry) { return entry.first == index; });
-    return pending != pendingTexts_.end() ? &pending->second : nullptr;
-}
-
-void CheckList::PutPendingTexts() {
-    if (pendingTexts_.empty() || putting_) return;
-    putting_ = true;
-    std::vector<PendingText> pending;
-    pending.swap(pendingTexts_);
-    struct Done {
-        bool& putting;
-        ~Done() { putting = false; }
-    } done{putting_};
-    const LRESULT selected = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
-    bool reselect = false;
-    {
-        const RedrawPause pause(list_, [this, &pending] {
-            for (const PendingText& entry : pending) RedrawEntry(entry.first);
-        });
-        for (const PendingText& entry : pending) {
-            const int index = entry.first;
-            const bool ticked = IsTicked(index);
-            if (::SendMessageW(list_, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
-                ThrowError("LB_DELETESTRING", ERROR_INVALID_INDEX);
-            }
-            Insert(index, entry.second, ERROR_INVALID_INDEX);
-            SetTicked(index, ticked);
-            FitExtentTo(entry.second);
-            reselect = reselect || selected == index;
-        }
-    }
-    // Once the list paints again: selecting may scroll it.
-    if (reselect) ::SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    entries_.SetText(Held(index, "LB_SETTEXT"), text);
+    if (!filling_) Fit(text);
+    AskPaint();
 }
 
 bool CheckList::IsEntryTicked(std::int16_t index) {
-    RequireList("LB_GETITEMDATA");
-    if (IsAside(index, "LB_GETITEMDATA")) return aside_.IsTicked(static_cast<std::size_t>(index));
-    return IsTicked(index);
+    return entries_.IsTicked(Held(index, "LB_GETITEMDATA"));
 }
 
 void CheckList::SetEntryTicked(std::int16_t index, bool ticked) {
-    RequireList("LB_SETITEMDATA");
-    if (IsAside(index, "LB_SETITEMDATA")) {
-        aside_.SetTicked(static_cast<std::size_t>(index), ticked);
-        return;
-    }
-    SetTicked(index, ticked);
+    entries_.SetTicked(Held(index, "LB_SETITEMDATA"), ticked);
+    AskPaint();
 }
 
 std::int16_t CheckList::GetTickedCount() {
-    if (filling_) {
-        RequireList("LB_GETITEMDATA");
-        return static_cast<std::int16_t>(aside_.TickedCount());
-    }
-    const std::int16_t count = GetEntryCount();
-    std::int16_t ticked = 0;
-    for (std::int16_t index = 0; index < count; ++index) {
-        if (IsTicked(index)) ++ticked;
-    }
-    return ticked;
+    RequireList("LB_GETITEMDATA");
+    return static_cast<std::int16_t>(entries_.TickedCount());
 }
 
 void CheckList::ScrollEntryIntoView(std::int16_t index, std::int16_t keep) {
     HWND list = RequireList("LB_SETTOPINDEX");
-    if (index < 0 || index >= GetEntryCount()) ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
+    if (!entries_.Holds(index)) ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     RECT client{};
     if (!::GetClientRect(list, &client)) win32::ThrowLastError("GetClientRect");
     const auto top = static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0));
     const int rows = itemHeight_ > 0 ? static_cast<int>(client.bottom - client.top) / itemHeight_ : 1;
     const int wanted = TopIndexShowing(index, keep, top, rows);
     if (wanted == top) return;
-    const RedrawPause pause(list, [] {});
+    // The list moves what it shows on the screen, then redraws its scroll bar,
+    // and asks for the rows that come into sight, which are painted at once.
+    // Under Wine each of these steps would reach the screen on its own, but
+    // the window's drawing goes out no sooner than 50 ms after the thread
+    // was last idle: idle for a moment first, the steps go out together at
+    // the next wait. Holding the list's painting instead, with either switch
+    // of WM_SETREDRAW, made Wine show the whole list blank.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
     if (::SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0) == LB_ERR) {
         ThrowError("LB_SETTOPINDEX", ERROR_INVALID_INDEX);
     }
+    ::UpdateWindow(list);
 }
 
 // --- Measuring and drawing --------------------------------------------------
@@ -435,14 +366,27 @@ int CheckList::TextIndent() const {
     return ::MulDiv(kCheckBoxMargin96, dpiX, 96) + CheckBoxSize() + 2 * (::MulDiv(kTextGap96, dpiX, 96) / 2);
 }
 
-void CheckList::FitExtentTo(std::u16string_view text) {
-    if (PrepareMeasuring()) WidenExtentTo(WidthBeyond(text, extent_, EntryWidthStart()));
+int CheckList::MarkGap() const {
+    return ::MulDiv(kMarkGap96, scale_.DpiX(), 96);
+}
+
+void CheckList::Fit(std::u16string_view text) {
+    if (!PrepareMeasuring()) return;  // the list then keeps the extent it has
+    const auto [name, mark] = NameAndMark(text);
+    const int column = WidthBeyond(name, nameColumn_);
+    if (!mark.empty()) widestMark_ = WidthBeyond(mark, widestMark_);
+    if (column != nameColumn_) {
+        nameColumn_ = column;
+        // Every mark moves to the new column.
+        if (!filling_) ::InvalidateRect(list_, nullptr, FALSE);
+    }
+    WidenExtent();
 }
 
 bool CheckList::PrepareMeasuring() {
     if (measuringDc_) return true;
     measuringDc_.Reset(::CreateCompatibleDC(nullptr));
-    if (!measuringDc_) return false;  // the list then keeps the extent it has
+    if (!measuringDc_) return false;
     TEXTMETRICW metrics{};
     const win32::ScopedSelection font(measuringDc_.Get(), font_);
     ::GetTextMetricsW(measuringDc_.Get(), &metrics);
@@ -451,12 +395,8 @@ bool CheckList::PrepareMeasuring() {
     return true;
 }
 
-int CheckList::EntryWidthStart() const {
-    return TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
-}
-
-int CheckList::WidthBeyond(std::u16string_view text, int known, int start) const {
-    long long bound = start;
+int CheckList::WidthBeyond(std::u16string_view text, int known) const {
+    long long bound = 0;
     bool plain = true;  // ASCII without a tab: the sum is the width as drawn
     for (const char16_t c : text) {
         // A tab reaches at most eight characters further.
@@ -472,10 +412,12 @@ int CheckList::WidthBeyond(std::u16string_view text, int known, int start) const
     // As OnDrawItem draws it.
     ::DrawTextW(measuringDc_.Get(), reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &measured,
                 DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
-    return std::max(known, start + static_cast<int>(measured.right - measured.left));
+    return std::max(known, static_cast<int>(measured.right - measured.left));
 }
 
-void CheckList::WidenExtentTo(int width) {
+void CheckList::WidenExtent() {
+    const int textStart = TextIndent() + ::MulDiv(kTextGap96, scale_.DpiX(), 96);
+    const int width = textStart + nameColumn_ + (widestMark_ > 0 ? MarkGap() + widestMark_ : 0);
     if (width <= extent_) return;
     if (extent_ == 0) {
         // The list gives its horizontal scroll bar the range before it has
@@ -497,35 +439,24 @@ void CheckList::WidenExtentTo(int width) {
     ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
 }
 
-int CheckList::MeasureItemHeight() const {
-    TEXTMETRICW metrics{};
-    if (const win32::UniqueWindowDC screen(nullptr); screen) {
-        const win32::ScopedSelection font(screen.Get(), font_);
-        ::GetTextMetricsW(screen.Get(), &metrics);
-    }
-    const int margin = ::MulDiv(kCheckBoxMargin96, scale_.DpiY(), 96);
-    return std::max(static_cast<int>(metrics.tmHeight), CheckBoxSize()) + margin;
-}
-
 void CheckList::OnMeasureItem(MEASUREITEMSTRUCT& item) const {
     // Sent while the list is being created, before it has its font.
     item.itemHeight = static_cast<UINT>(itemHeight_);
 }
 
-void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
+void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT whole = item.rcItem;
-    if (item.itemID == static_cast<UINT>(-1)) {
+    const bool focus = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0 &&
+                       !FocusCuesHidden();
+    if (item.itemID == static_cast<UINT>(-1) || !entries_.Holds(static_cast<std::int32_t>(item.itemID))) {
         // An empty list that has the focus.
-        if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &whole);
+        if (focus) ::DrawFocusRect(dc, &whole);
         return;
     }
 
-    const int index = static_cast<int>(item.itemID);
-    const LRESULT length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
-    std::wstring text(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
-    if (length > 0) ::SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-
+    const std::size_t index = item.itemID;
+    const auto [name, mark] = NameAndMark(entries_.TextAt(index));
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     const int dpiX = scale_.DpiX();
     const int boxSize = CheckBoxSize();
@@ -540,7 +471,7 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
     // ExtTextOut with ETO_OPAQUE fills a rectangle without making a brush.
     ::SetBkColor(dc, kList1Back);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, L"", 0, nullptr);
-    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (item.itemData == static_cast<ULONG_PTR>(kTickedData) ? DFCS_CHECKED : 0));
+    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (entries_.IsTicked(index) ? DFCS_CHECKED : 0));
 
     ::SetBkColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : kList1Back);
     ::SetTextColor(dc, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : kList1Text);
@@ -549,10 +480,16 @@ void CheckList::OnDrawItem(const DRAWITEMSTRUCT& item) const {
     textRect.left += ::MulDiv(kTextGap96, dpiX, 96) / 2;
     {
         const win32::ScopedSelection font(dc, font_);
-        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+        constexpr UINT kFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS;
+        ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(name.data()), static_cast<int>(name.size()), &textRect, kFormat);
+        if (!mark.empty()) {
+            RECT markRect = textRect;
+            markRect.left += nameColumn_ + MarkGap();
+            ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(mark.data()), static_cast<int>(mark.size()), &markRect,
+                        kFormat);
+        }
     }
-    if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &textArea);
+    if (focus) ::DrawFocusRect(dc, &textArea);
 }
 
 LRESULT CheckList::OnCtlColor(HDC dc) const {

@@ -40,7 +40,14 @@ bool PressFocusedButtonOnEnter(const win32::WindowHost& host, const MSG& message
     return true;
 }
 
+// A key shows the focus cues that are hidden until the keyboard is used.
+void ShowFocusCuesOnKey(HWND window, const MSG& message) {
+    if (window == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return;
+    ::SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
 void Dispatch(const win32::WindowHost& host, MSG& message) {
+    ShowFocusCuesOnKey(host.Window(), message);
     if (MoveFocusOnTab(host.Window(), message) || PressFocusedButtonOnEnter(host, message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/EntryList.h"
-#include "ui/PendingEntries.h"
+#include "ui/EntryModel.h"
 
 namespace pelnor {
 
@@ -17,11 +17,11 @@ public:
     using SortKeyOf = std::string_view (*)(const Text& text, std::string& buffer);
     explicit SilentList(SortKeyOf sortKey) : sortKey_(sortKey) {}
 
-    void AddEntry(const Text& text) override { entries_.Add(text, sortKey_(text, buffer_)); }
+    void AddEntry(const Text& text) override { entries_.Append(text, sortKey_(text, buffer_)); }
     std::int16_t GetEntryCount() override { return static_cast<std::int16_t>(entries_.Count()); }
     Text GetEntryText(std::int16_t index) override { return Text(entries_.TextAt(Held(index, "GetEntryText"))); }
     void SetEntryText(std::int16_t index, const Text& text) override {
-        entries_.Replace(Held(index, "SetEntryText"), text, sortKey_(text, buffer_));
+        entries_.SetText(Held(index, "SetEntryText"), text);
     }
     bool IsEntryTicked(std::int16_t index) override { return entries_.IsTicked(Held(index, "IsEntryTicked")); }
     void SetEntryTicked(std::int16_t index, bool ticked) override {
@@ -43,7 +43,7 @@ private:
 
     SortKeyOf sortKey_;
     std::string buffer_;
-    PendingEntries entries_;
+    EntryModel entries_;
 };
 
 }  // namespace pelnor

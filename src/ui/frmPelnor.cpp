@@ -251,6 +251,10 @@ void frmPelnor::Show(int showCommand) {
     // one comes with WM_SIZE.
     LayOut(false);
     List1_.TakeInput();
+    // Focus cues stay hidden until the keyboard is used (see the message
+    // pump), as Windows has them by default. Wine's prefix asks for them
+    // always, which put a focus rectangle on the first entry at every start.
+    ::SendMessageW(hwnd_, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT) {
         // Nothing of the window reaches the screen before all of it is
         // painted. A layered window that has no attributes yet is kept off
@@ -337,6 +341,12 @@ LRESULT frmPelnor::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DRAWITEM:
             OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
+        case WM_UPDATEUISTATE:
+            // For the window and every control; Wine's default handling
+            // does not pass it on to List1.
+            ::DefWindowProcW(hwnd_, message, wParam, lParam);
+            if (List1_.Handle() != nullptr) ::SendMessageW(List1_.Handle(), message, wParam, lParam);
+            return 0;
         case WM_CTLCOLORLISTBOX:
             return List1_.OnCtlColor(reinterpret_cast<HDC>(wParam));
         case WM_CTLCOLORSTATIC:

@@ -360,7 +360,7 @@ TEST(Win32List, OrderIsCompareStringIgnoringCase) {
 }
 
 // The end of the fill puts the entries into the list itself, in order, each
-// with its tick in its item data (0: ticked), which other programs read, and
+// with its tick as its item data (0: ticked), which other programs read, and
 // makes the list wide enough to scroll to the end of the widest.
 TEST(Win32List, EndOfTheFillPutsTheEntriesIntoTheListWithTheirTicks) {
     FillingList subject;
@@ -442,9 +442,8 @@ ListReader ReadFromAnotherThread(HWND list) {
     return reader;
 }
 
-// A shown list takes the texts given to it together, later; whatever paints
-// or reads it finds them there, each entry with its tick and the selection
-// where they were.
+// Whatever paints or reads a shown list finds every text given to it at
+// once, each entry with its tick and the selection where they were.
 TEST(Win32List, AShownListHoldsEveryTextGivenWhenItPaintsOrIsRead) {
     const struct {
         const char* by;

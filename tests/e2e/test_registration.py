@@ -18,10 +18,11 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 
 import harness
-from harness import COMMAND1, FRM_PELNOR, LIST1, SYSTEM_DIR_WIN
+from harness import COMMAND1, FRM_PELNOR, LIST1, MESSAGE_BOX, SYSTEM_DIR_WIN
 
 S = None
 
@@ -34,6 +35,8 @@ DONE, FAILED = "\t Done", "\t Failed"
 DOCS_SHOT = harness.REPO / "docs" / "pelnor-run-with-failure.png"
 # Long enough for several real servers in a row, far below the run's own bound.
 RUN_TIMEOUT_MS = 90000
+# The marks come out at the run's next paint; it paints five times a second.
+PAINT_INTERVAL_S = 0.2
 
 
 def setUpModule():
@@ -152,12 +155,15 @@ class RegistrationCase(unittest.TestCase):
             S.driver.click(hwnd, COMMAND1)
             if during_run:
                 during_run(hwnd, app)
+            # The picture first: reading the list could make it paint.
+            S.driver.wait_window(cls=MESSAGE_BOX, timeout_ms=RUN_TIMEOUT_MS)
+            if screenshot:
+                time.sleep(PAINT_INTERVAL_S)
+                print("screenshot: %s" % S.screenshot(screenshot))
             box = S.driver.msgbox(press="none", title="Pelnor", timeout_ms=RUN_TIMEOUT_MS)
             self.assertEqual(box["owner"], hwnd, "the closing box is not owned by the window")
             dump = S.driver.dump(hwnd)
             during = harness.list_entries(dump)
-            if screenshot:
-                print("screenshot: %s" % S.screenshot(screenshot))
             S.driver.msgbox(press="ok", title="Pelnor")
             S.driver.wait_gone(hwnd, timeout_ms=5000)
             status = app.wait(timeout=15)
@@ -228,7 +234,7 @@ class RegistrationTest(RegistrationCase):
         self.assertEqual(lines[0], "2 of 4 selected OCX Components could not be registered:")
         self.assertEqual(len(lines), 3, lines)
         self.assertEqual(lines[1], failing + ": its DllRegisterServer reported a failure (exit code 5)")
-        self.assertRegex(lines[2], "^" + re.escape(missing + ": the delivered file could not be read: ") + r"\S")
+        self.assertEqual(lines[2], missing + ": OCX\\" + missing + " was not found")
         self.assertEqual(run.during, [(first + DONE, True), (failing + FAILED, True), (missing + FAILED, True),
                                       (last + DONE, True)])
         self.assertEqual(run.status, 1)

@@ -155,10 +155,9 @@ class SilentRunTest(SilentCase):
                          "^" + re.escape(failing + ": copied into the system folder and removed again; its registration"
                                          " server ended with exit code 5 after ") + r"\d+\.\d{3} s; " +
                          re.escape("Failed: its DllRegisterServer reported a failure (exit code 5)") + "$")
-        self.assertRegex(by_name[missing],
-                         "^" + re.escape(missing + ": not copied: the delivered file could not be read: ") + r"\S.*" +
-                         re.escape("; no registration server started; Failed: the delivered file could not be read: ")
-                         + r"\S")
+        self.assertEqual(by_name[missing],
+                         "%s: not copied: OCX\\%s was not found; no registration server started; Failed: OCX\\%s was "
+                         "not found" % (missing, missing, missing))
         self.assertEqual(events[-1], "Finished: 3 components, 1 registered, 2 failed; exit code 1603")
         # The failed copy was taken back; nothing stands for the missing one.
         self.assert_system_folder({good_name: good, failing: None, missing: None})

@@ -6,6 +6,7 @@ Run alone: python3 -m unittest -v test_window (in tests/e2e; see README.md).
 
 import contextlib
 import math
+import os
 import struct
 import subprocess
 import time
@@ -265,7 +266,8 @@ class FirstFrameTest(unittest.TestCase):
     """What the screen shows from the moment the window appears: every frame
     grabbed then must show each control drawn, none black or missing."""
 
-    STARTS = 5
+    # PELNOR_E2E_FIRST_FRAME_STARTS=50 makes a longer trial of the same cases.
+    STARTS = int(os.environ.get("PELNOR_E2E_FIRST_FRAME_STARTS", "5"))
     # Shown where no window draws; no part of Pelnor's window has this colour.
     MARKER = 0xFF00FF
     WATCH_S = 0.5
@@ -569,13 +571,17 @@ class RunShownTest(unittest.TestCase):
     # after the last server started, must not take the end out of sight.
     SLOW = 100
     SLOW_MS = 8000
+    # Every other server takes this long too, so that the run moves the view
+    # in steps and a look can find it standing still; with quick servers the
+    # view moves during every look.
+    EACH_MS = 500
 
     def test_the_list_follows_the_run_under_the_wait_pointer(self):
-        stems = ["follow%03d" % i for i in range(self.COMPONENTS)]
-        stems[self.SLOW] += "_sleep%d" % self.SLOW_MS
+        stems = ["follow%03d_sleep%d" % (i, self.SLOW_MS if i == self.SLOW else self.EACH_MS)
+                 for i in range(self.COMPONENTS)]
         names = sorted((harness.unique_name(stem) for stem in stems), key=str.lower)
         self.addCleanup(forget_components, names)
-        files = component_files({n: harness.fixture_path("slow" if "_sleep" in n else "good") for n in names})
+        files = component_files({n: harness.fixture_path("slow") for n in names})
         with PelnorWindow(files) as w, XDisplay(S.display) as x:
             S.driver.run("mouse-move", "--hwnd", w.hwnd, "--id", LIST1)
             arrow = x.cursor()

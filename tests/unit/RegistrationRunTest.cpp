@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReasonCase{"missing_from_ocx_folder",
                    [](FakePlatform& p) { p.RemoveFile(kApp + u"OCX\\bad.ocx"); },
-                   "the delivered file could not be read: The system cannot find the file specified."},
+                   "OCX\\bad.ocx was not found"},
         ReasonCase{"copy_denied", [](FakePlatform& p) { p.Fail("CopyFileTo", 1); },
                    "the copy into the system folder failed: Access is denied.\n\n" + std::string(kRightsAdvice)},
         ReasonCase{"copy_error_without_text", [](FakePlatform& p) { p.Fail("CopyFileTo", 1, 112, u""); },
@@ -307,7 +307,7 @@ TEST(RegistrationRun, WarningCountsFailedAgainstTicked) {
     EXPECT_EQ(Click(platform), 1);
     EXPECT_EQ(Narrow(platform.messageBoxes.at(0).text),
               "2 of 4 selected OCX Components could not be registered:\n"
-              "a.ocx: the delivered file could not be read: The system cannot find the file specified.\n"
+              "a.ocx: OCX\\a.ocx was not found\n"
               "c.ocx: its DllRegisterServer reported a failure (exit code 5)");
 }
 

@@ -173,7 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "has import or export tables too large to be read"},
         // The first read is the look for a build in OCX\x64\.
         CheckCase{"unreadable", [](FakePlatform& p) { p.Fail("ReadFileBytes", 2); },
-                  "the delivered file could not be read: Access is denied."}),
+                  "the delivered file could not be read: Access is denied."},
+        // Named by its path beside Pelnor, where the user looks for it.
+        CheckCase{"missing", [](FakePlatform& p) { p.RemoveFile(kApp + u"OCX\\bad.ocx"); },
+                  "OCX\\bad.ocx was not found"},
+        CheckCase{"no_ocx_folder",
+                  [](FakePlatform& p) { p.Fail("ReadFileBytes", 2, 3, u"The system cannot find the path specified."); },
+                  "OCX\\bad.ocx was not found"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(DeliveredFileCheck, AFileAlreadyThereIsLeftToTheServer) {

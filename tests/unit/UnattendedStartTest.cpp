@@ -205,9 +205,8 @@ TEST(UnattendedStart, TheLogTellsEachKindOfOutcome) {
     EXPECT_THAT(
         std::vector<std::string>(events.begin() + 6, events.end()),
         ElementsAre(
-            "missing.ocx: not copied: the delivered file could not be read: The system cannot find the file "
-            "specified.; no registration server started; Failed: the delivered file could not be read: The system "
-            "cannot find the file specified.",
+            "missing.ocx: not copied: OCX\\missing.ocx was not found; no registration server started; Failed: "
+            "OCX\\missing.ocx was not found",
             "notpe.ocx: not copied: is not a Windows component file; no registration server started; Failed: is not "
             "a Windows component file",
             "denied.ocx: not copied: the copy into the system folder failed: Access is denied.; its registration "

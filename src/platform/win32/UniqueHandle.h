@@ -109,4 +109,22 @@ private:
     HGDIOBJ previous_;
 };
 
+// The device context of a paint, from BeginPaint to EndPaint.
+class ScopedPaint {
+public:
+    explicit ScopedPaint(HWND window) noexcept : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ScopedPaint(const ScopedPaint&) = delete;
+    ScopedPaint& operator=(const ScopedPaint&) = delete;
+    ~ScopedPaint() { ::EndPaint(window_, &paint_); }
+
+    HDC Get() const noexcept { return dc_; }
+    // The part of the window to be painted.
+    const RECT& Area() const noexcept { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
 }  // namespace pelnor::win32
