@@ -241,6 +241,45 @@ class MarksOnScreenTest(RegistrationCase):
         self.assertLess(quick_seen.at, slow_seen.at - 2, "the quick marks showed only as the slow server ended")
 
 
+class FocusCueTest(MarksOnScreenTest):
+    def focus_edge(self, shown, frame, band):
+        """Dark pixels in the last columns of a row, where no text reaches and
+        only a focus rectangle draws."""
+        return [p for p in frame.pixels((shown.right - 3, band[0], shown.right, band[1])) if is_dark(p)]
+
+    def box_pixels(self, shown, frame, band):
+        return frame.pixels((shown.left, band[0], shown.left + shown.BOX_STRIP, band[1]))
+
+    def test_no_focus_rectangle_until_a_key_is_pressed(self):
+        first, second = sorted(self.components("a focus", "b focus"), key=str.lower)
+        good = harness.fixture_path("good")
+        app, hwnd = self.start({first: good, second: good})
+        with XDisplay(S.display) as x:
+            region = centre_region(x)
+            at_start, shown = list_shown(x, region, 2)
+            # Space toggles the entry with the caret, the first one, and is a
+            # key press like any other.
+            S.driver.keys(hwnd, "space")
+            deadline = time.monotonic() + 5
+            while True:
+                after = x.grab(*region)
+                box_changed = self.box_pixels(shown, after, shown.rows[0]) != self.box_pixels(shown, at_start,
+                                                                                             shown.rows[0])
+                if box_changed or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+        shot = at_start.save_png(S.work_dir / "screenshots" / "painting-focus-at-start.png")
+        later = after.save_png(S.work_dir / "screenshots" / "painting-focus-after-a-key.png")
+        S.driver.click(hwnd, test_window.COMMAND2)
+        self.assertEqual(app.wait(timeout=15), 0)
+        self.assertTrue(box_changed, "Space never reached the list (%s)" % later)
+        self.assertEqual(self.focus_edge(shown, at_start, shown.rows[0]), [],
+                         "a focus rectangle shows before any key was pressed (%s)" % shot)
+        self.assertNotEqual(self.focus_edge(shown, after, shown.rows[0]), [],
+                            "no focus rectangle on the entry with the caret after a key press (%s)" % later)
+        self.assertEqual(self.focus_edge(shown, after, shown.rows[1]), [], "the focus rectangle is on another entry")
+
+
 class NoBlankFrameTest(unittest.TestCase):
     COMPONENTS = 100
 
