@@ -55,6 +55,13 @@ function(pelnor_add_executable target output_dir timeout_seconds)
     # No runtime DLL of the compiler's, and only what is used, stripped: with
     # the runtime linked in, unused sections are what would make the exe large.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    # libstdc++'s terminate handler names the escaping exception on stderr,
+    # which a window program does not have, and brings the whole demangler
+    # (about 77 KB) with it. The linker sends every reference to it to the
+    # program's own handler instead (main.cpp), so the library's is never
+    # linked, whatever the order of the inputs.
+    target_link_options(${target} PRIVATE -Wl,--wrap=_ZN9__gnu_cxx27__verbose_terminate_handlerEv)
+    target_compile_definitions(${target} PRIVATE PELNOR_OWN_TERMINATE_HANDLER)
   endif()
   # Only DLLs that Windows always loads from the system folder are imported;
   # comctl32 and the three functions bound by name are loaded at run time.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,7 +19,14 @@
 #include "ui/SilentList.h"
 #include "ui/frmPelnor.h"
 
-// What escapes even this goes to the runtime's terminate handler; libstdc++'s names it on stderr.
+#if defined(PELNOR_OWN_TERMINATE_HANDLER)
+// What escapes even the entry point's guard ends as the library's handler
+// would end it, without the line on a standard error that is not there.
+extern "C" [[noreturn]] void __wrap__ZN9__gnu_cxx27__verbose_terminate_handlerEv() {
+    std::abort();
+}
+#endif
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // Known once the command line is read: a silent start tells of a failure
     // in its log, never in a box that nobody may be there to close.
