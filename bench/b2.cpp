@@ -8,6 +8,8 @@
 //   pool  Pelnor's cap, each server started on a thread of its own, as
 //         Pelnor starts them, so that the starts overlap
 //   N     at most N at a time (1: one after another)
+//   silent  every server started at once, at start, with no window; the
+//         program ends when they all have
 #include <windows.h>
 
 #include <cstdlib>
@@ -103,7 +105,7 @@ void RegisterOnOwnThreads() {
 }
 
 std::size_t CapOf(const std::wstring& argument) {
-    if (argument.empty() || argument == L"all") return 0;
+    if (argument.empty() || argument == L"all" || argument == L"silent") return 0;
     if (argument == L"cap" || argument == L"pool") {
         SYSTEM_INFO system = {};
         GetSystemInfo(&system);
@@ -143,6 +145,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     const std::wstring argument = pelnor::bench::ProgramArgument();
     g_cap = CapOf(argument);
     g_ownThreads = argument == L"pool";
+    if (argument == L"silent") {
+        RegisterAll();
+        return 0;
+    }
 
     HWND window = pelnor::bench::CreateMainWindow(instance, L"PelnorBenchB2", WindowProc);
     if (!window) return 3;

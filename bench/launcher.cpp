@@ -8,6 +8,9 @@
 //   launcher register <exe> <class> [entries [args]]  then a posted click on
 //                                              Command1, timed until a
 //                                              message box appears
+//   launcher silent   <exe> <class> [- [args]] time to the program's end,
+//                                              which must show neither its
+//                                              window nor a message box
 //   launcher refuse   <exe> <class>            expects a message box and no
 //                                              window; closes the box and
 //                                              waits for the program to end
@@ -284,6 +287,25 @@ int Register(const std::wstring& exe, const wchar_t* mainClass, long entries, co
     return box ? 0 : 1;
 }
 
+int Silent(const std::wstring& exe, const wchar_t* mainClass, const std::wstring& arguments) {
+    Target target;
+    const Clock clock;
+    if (!Start(exe, arguments, target)) return Fail("CreateProcessW");
+    for (;;) {
+        const Windows found = FindWindows(target, mainClass);
+        if (found.main || found.box) {
+            if (found.box) PrintText("message", BoxText(found.box));
+            return Fail("a window was made");
+        }
+        if (HasEnded(target)) break;
+        if (clock.ElapsedMs() >= kTimeoutMs) return Fail("timed out waiting for the program's end");
+        Sleep(1);
+    }
+    std::printf("run_ms=%.2f\n", clock.ElapsedMs());
+    PrintExitCode(target);
+    return 0;
+}
+
 int Refuse(const std::wstring& exe, const wchar_t* mainClass) {
     Target target;
     const Clock clock;
@@ -338,7 +360,7 @@ int main() {
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
     const std::wstring mode = args && count > 1 ? args[1] : L"";
     if (!args || (mode == L"order" ? count != 3 : count < 4)) {
-        std::fputs("usage: launcher startup|register|refuse <exe> <window class> [entries [args]]\n"
+        std::fputs("usage: launcher startup|register|silent|refuse <exe> <window class> [entries [args]]\n"
                    "       launcher order <folder>\n",
                    stderr);
         return 2;
@@ -351,6 +373,7 @@ int main() {
     int result = 2;
     if (mode == L"startup") result = Startup(exe, mainClass, entries, arguments);
     else if (mode == L"register") result = Register(exe, mainClass, entries, arguments);
+    else if (mode == L"silent") result = Silent(exe, mainClass, arguments);
     else if (mode == L"refuse") result = Refuse(exe, mainClass);
     else if (mode == L"order") result = ListingOrder(exe);
     else std::fputs("unknown mode\n", stderr);

@@ -8,9 +8,11 @@ add_library(pelnor_win32 OBJECT
   platform/win32/Files.cpp
   platform/win32/Processes.cpp
   platform/win32/ScreenScale.cpp
+  platform/win32/SortKey.cpp
   platform/win32/Win32Error.cpp
   platform/win32/Win32Platform.cpp
   platform/win32/WindowShell.cpp
+  platform/win32/Win32Deployment.cpp
   platform/win32/WindowGeometry.cpp
 )
 target_compile_definitions(pelnor_win32 PUBLIC
@@ -44,7 +46,8 @@ function(pelnor_add_executable target output_dir timeout_seconds)
   # Resources: icon group, cursor, globe, manifest and version block.
   include(${PROJECT_SOURCE_DIR}/src/ui/resources/resources.cmake)
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/src/generated)
-  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds} ${ARGN})
+  target_compile_definitions(${target} PRIVATE PELNOR_SERVER_TIMEOUT_SECONDS=${timeout_seconds}
+    PELNOR_VERSION="${PROJECT_VERSION}" ${ARGN})
 
   # wWinMain is the entry point (MSVC's linker finds it by itself).
   if(MINGW)
@@ -54,6 +57,13 @@ function(pelnor_add_executable target output_dir timeout_seconds)
     # No runtime DLL of the compiler's, and only what is used, stripped: with
     # the runtime linked in, unused sections are what would make the exe large.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    # libstdc++'s terminate handler names the escaping exception on stderr,
+    # which a window program does not have, and brings the whole demangler
+    # (about 77 KB) with it. The linker sends every reference to it to the
+    # program's own handler instead (main.cpp), so the library's is never
+    # linked, whatever the order of the inputs.
+    target_link_options(${target} PRIVATE -Wl,--wrap=_ZN9__gnu_cxx27__verbose_terminate_handlerEv)
+    target_compile_definitions(${target} PRIVATE PELNOR_OWN_TERMINATE_HANDLER)
   endif()
   # Only DLLs that Windows always loads from the system folder are imported;
   # comctl32 and the three functions bound by name are loaded at run time.

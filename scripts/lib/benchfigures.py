@@ -7,6 +7,7 @@ lines, one object a line:
     {"kind": "startup", "folder": "list10", "program": "pelnor", "round": 1,
      "created_ms": ..., "visible_ms": ..., "ready_ms": ..., "peak_ws_kb": ..., "peak_private_kb": ...}
     {"kind": "register", "program": "b2all", "round": 1, "run_ms": ..., "server_cpu_ms": ...}
+    {"kind": "silent", "program": "pelnor", "round": 1, "run_ms": ..., "exit_code": 0}
     {"kind": "message", "value": "All selected ..."}
     {"kind": "limit", "status": 0, "ended": "yes", "message": "..."}
     {"kind": "order", "folder": "list10", "expected": "list", "got": "list"}
@@ -33,6 +34,9 @@ TARGET_START_LARGE = 1.05
 TARGET_PER_ENTRY = 1.05
 # The registration run: at most 1.15x B2 with every server started at once.
 TARGET_REGISTER = 1.15
+# A silent run, from its start to its end: at most 1.10x B2 starting every
+# server at once with no window.
+TARGET_SILENT = 1.10
 MEMORY_EXTRA_KB = 16 * 1024
 
 
@@ -169,6 +173,11 @@ def figures(samples):
     out.append(Figure("register_server_cpu", "wineserver CPU, registration vs B2 all at once",
                       ratio(cpu["pelnor"], cpu["b2all"]), "%s / %s" % (_ms(cpu["pelnor"]), _ms(cpu["b2all"]))))
 
+    sil = {w: median(s.series("silent", "run_ms", program=w)) for w in ("pelnor", "b2silent")}
+    out.append(Figure("silent", "silent run, %s components vs B2 all at once" % run.get("components"),
+                      ratio(sil["pelnor"], sil["b2silent"]), "%s / %s" % (_ms(sil["pelnor"]), _ms(sil["b2silent"])),
+                      "<= %.2f" % TARGET_SILENT, TARGET_SILENT))
+
     p_mem = median(s.series("startup", "peak_ws_kb", program="pelnor", folder=large))
     b_mem = median(s.series("startup", "peak_ws_kb", program="b1", folder=large))
     out.append(Figure("memory", "peak memory, %s files vs B1 + 16 MB" % run.get("large"),
@@ -183,6 +192,9 @@ def figures(samples):
     functional("registered", "registration: all registered",
                message is not None and message["value"].startswith("All selected OCX Components were Registered"),
                "%s components" % run.get("components"), "message")
+    codes = s.series("silent", "exit_code", program="pelnor")
+    functional("silent_exit", "silent run: exit code 0", codes and all(c == 0 for c in codes),
+               "exit codes %s" % (", ".join(str(c) for c in sorted(set(codes))) or "none"), "0")
     limit = s.first("limit") or {}
     # Digit groups may be written with a separator.
     digits = re.sub(r"(?<=\d)[,. '](?=\d)", "", limit.get("message", ""))
@@ -223,6 +235,8 @@ def spread(samples):
     for who in ("pelnor", "b2all", "b2cap", "b2pool", "b21"):
         rows.append(("%s, registration" % who, s.series("register", "run_ms", program=who)))
         rows.append(("%s, registration, wineserver CPU" % who, s.series("register", "server_cpu_ms", program=who)))
+    for who in ("pelnor", "b2silent"):
+        rows.append(("%s, silent run" % who, s.series("silent", "run_ms", program=who)))
     return rows
 
 

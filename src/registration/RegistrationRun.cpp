@@ -46,6 +46,11 @@ struct Delivery {
     bool copyDenied = false;     // the copy failed for lack of rights
     bool serverRunning = false;
     std::optional<std::uint32_t> exitCode;
+    // For the log: what became of the copy and of the server.
+    bool copyMade = false;
+    Text notCopiedWhy;
+    ServerDone server = ServerDone::None;
+    std::uint64_t serverMs = 0;
 
     Text Tag() const { return BuildTag(build, placement && placement->wide, withX64Build); }
 };
@@ -138,6 +143,8 @@ private:
     // Every failure of a build comes here: the first reason holds.
     static void Fail(Delivery& delivery, Text reason);
     void Mark(Outcome& outcome);
+    // Writes the build's line in the log, once its outcome is known.
+    void Record(const Outcome& outcome, const Delivery& delivery);
     // The list follows the run: the entry in hand, and each entry as it is
     // marked, are brought into sight.
     void Show(const Outcome& outcome);
@@ -186,6 +193,24 @@ void Walk::Show(const Outcome& outcome) {
         keep = *inHand_;
     }
     seams_.entries.ScrollEntryIntoView(outcome.position, keep);
+}
+
+void Walk::Record(const Outcome& outcome, const Delivery& delivery) {
+    if (seams_.log == nullptr) return;
+    ComponentRecord record;
+    record.name = outcome.name;
+    record.build = delivery.Tag();
+    if (delivery.placement) record.folder = FolderWords(*delivery.placement);
+    record.copy = delivery.present  ? CopyDone::AlreadyThere
+                  : delivery.copied ? CopyDone::Copied
+                  : delivery.copyMade ? CopyDone::TakenBack
+                                      : CopyDone::NotCopied;
+    record.notCopiedWhy = delivery.notCopiedWhy;
+    record.server = delivery.server;
+    record.exitCode = delivery.exitCode.value_or(0);
+    record.serverMs = delivery.serverMs;
+    record.failure = delivery.failure;
+    seams_.log->Component(record);
 }
 
 void Walk::Mark(Outcome& outcome) {
@@ -238,9 +263,11 @@ void Walk::Copy(const Outcome& outcome, Delivery& delivery, const std::vector<st
     try {
         seams_.files.CopyFileTo(Delivered(outcome, delivery), InSystemFolder(outcome, delivery), checked);
         delivery.copied = true;
+        delivery.copyMade = true;
         copiedPaths_.insert(InSystemFolder(outcome, delivery));
     } catch (const PlatformError& error) {
-        Fail(delivery, u"the copy into " + FolderWords(*delivery.placement) + u" failed: " + ReasonOf(error));
+        delivery.notCopiedWhy = u"the copy into " + FolderWords(*delivery.placement) + u" failed: " + ReasonOf(error);
+        Fail(delivery, delivery.notCopiedWhy);
         delivery.copyDenied = error.Code() == kErrorAccessDenied || error.Code() == kErrorPrivilegeNotHeld;
     }
 }
@@ -269,6 +296,8 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);
     if (!delivery.placement) {
         Fail(delivery, decision.refusal);
+        delivery.notCopiedWhy = decision.refusal;
+        Record(outcome, delivery);
         return;
     }
 
@@ -277,6 +306,8 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     const Text found = FoundInSystemFolder(outcome, *delivery.placement);
     if (!found.empty() && copiedPaths_.count(delivery.placement->folder + found) != 0) {
         Fail(delivery, TwinReason(found));
+        delivery.notCopiedWhy = *delivery.failure;
+        Record(outcome, delivery);
         return;
     }
     delivery.present = !found.empty();
@@ -284,6 +315,8 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
         // A file that cannot work is neither copied nor given to a server.
         if (!decision.placement) {
             Fail(delivery, decision.refusal);
+            delivery.notCopiedWhy = decision.refusal;
+            Record(outcome, delivery);
             return;
         }
         Copy(outcome, delivery, checked);
@@ -296,9 +329,11 @@ void Walk::Settle(const ServerEnd& end) {
     Outcome& outcome = outcomes_[end.entry / kBuildsPerEntry];
     Delivery& delivery = outcome.deliveries[end.entry % kBuildsPerEntry];
     delivery.serverRunning = false;
+    delivery.serverMs = end.ranMs;
     Settled settled = Settled::Failed;
     switch (end.kind) {
         case ServerEnd::Kind::Exited:
+            delivery.server = ServerDone::Ended;
             delivery.exitCode = end.exitCode;
             if (end.exitCode == 0) {
                 settled = delivery.failure ? Settled::Failed : Settled::Registered;
@@ -312,21 +347,25 @@ void Walk::Settle(const ServerEnd& end) {
             break;
         case ServerEnd::Kind::NotStarted:
             Fail(delivery, u"its registration server could not be started: " + ReasonOf(*end.error));
+            delivery.server = ServerDone::NotStarted;
             settled = Settled::NotStarted;
             break;
         case ServerEnd::Kind::StillRunning:
             Fail(delivery, u"its registration server did not end within " + DecimalText(pool_.TimeoutMs() / 1000) +
                                u" seconds and is still running");
+            delivery.server = ServerDone::StillRunning;
             settled = Settled::StillRunning;
             break;
         case ServerEnd::Kind::Lost:
             Fail(delivery, u"its registration server could not be followed: " + ReasonOf(*end.error));
+            delivery.server = ServerDone::Lost;
             settled = Settled::StillRunning;
             break;
     }
     TakeBack(outcome, delivery, settled);
     if (settled == Settled::Registered) NoteOlderKept(outcome, delivery);
     if (!outcome.marked && outcome.Decided()) Mark(outcome);
+    Record(outcome, delivery);
 }
 
 void Walk::TakeBack(const Outcome& outcome, Delivery& delivery, Settled settled) {
@@ -390,7 +429,9 @@ void Walk::Handle(std::int16_t position) {
         // Nothing is read, copied or started for it.
         outcome.deliveries.push_back(DeliveryOf(Build::Delivered, false));
         Fail(outcome.deliveries.back(), *problem);
+        outcome.deliveries.back().notCopiedWhy = *problem;
         Mark(outcome);
+        Record(outcome, outcome.deliveries.back());
         return;
     }
     FindBuilds(outcome);
@@ -413,7 +454,9 @@ void Walk::FailForMemory(std::size_t index) {
             delivery.serverRunning = pool_.IsRunning(index * kBuildsPerEntry + build);
             if (delivery.serverRunning || delivery.exitCode) continue;
             Fail(delivery, kOutOfMemory);
+            if (!delivery.copyMade) delivery.notCopiedWhy = kOutOfMemory;
             TakeBack(outcome, delivery, Settled::NotStarted);
+            Record(outcome, delivery);
         }
         if (outcome.Decided()) Mark(outcome);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include "platform/Servers.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "registration/RunLog.h"
 #include "registration/RunReport.h"
 #include "registration/RunStage.h"
 #include "registration/ServerPool.h"
@@ -40,6 +41,8 @@ struct RunSeams {
     FileSystem& files;
     Servers& servers;
     System& system;
+    // Where each component's outcome is recorded, if anywhere.
+    RunLog* log = nullptr;
 };
 
 // Registers every ticked entry of the list, marking each with its outcome,

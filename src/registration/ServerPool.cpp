@@ -20,6 +20,7 @@ bool ServerPool::IsRunning(std::size_t entry) const {
 
 void ServerPool::Leave(std::vector<Running>::iterator server, ServerEnd end) {
     end.entry = server->entry;
+    end.ranMs = servers_.ReadClock() - (server->deadline - timeoutMs_);
     running_.erase(server);
     onEnd_(end);
 }

@@ -35,6 +35,8 @@ struct ServerEnd {
     Kind kind;
     std::uint32_t exitCode = 0;
     std::optional<PlatformError> error;
+    // From its start to its end, or to the moment it was given up.
+    std::uint64_t ranMs = 0;
 };
 
 // The running registration servers, each with its deadline. Every server

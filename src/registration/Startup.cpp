@@ -6,16 +6,19 @@
 
 namespace pelnor {
 
+const Text kNoComponents = u"Cannot find any Components in the OCX directory.";
+
 namespace {
 
-const Text kNoComponents = u"Cannot find any Components in the OCX directory.";
 const Text kNoSystemFolder =
     u"The Windows system folder could not be determined, so no component can be registered.";
 const Text kComponentPattern = u"*.OCX";
 
+}  // namespace
+
 // Copying components into a guessed folder such as "\" would put them in the
 // root of the current drive, so an unusable answer stops the program instead.
-Text SystemFolder(System& system) {
+Text SystemFolderPath(System& system) {
     constexpr std::uint32_t kBufferSize = 255;
     Text buffer(kBufferSize, u' ');
     const std::uint32_t count = system.GetSystemDirectoryA(buffer, kBufferSize);
@@ -23,8 +26,6 @@ Text SystemFolder(System& system) {
     // The count is in ANSI bytes; a multi-byte path converts to fewer characters.
     return buffer.substr(0, std::min<std::size_t>(count, buffer.find(u'\0')));
 }
-
-}  // namespace
 
 Text WithTrailingBackslash(const Text& path) {
     if (!path.empty() && path.back() == u'\\') return path;
@@ -52,7 +53,7 @@ void FormLoad(System& system, FileSystem& files, Shell& shell, EntryList& List1,
 
     strAppDir = WithTrailingBackslash(files.GetApplicationFolder());
 
-    const Text systemFolder = SystemFolder(system);
+    const Text systemFolder = SystemFolderPath(system);
     if (systemFolder.empty()) {
         shell.ShowMessageBox(kNoSystemFolder, kIconStop, shell.GetApplicationTitle());
         shell.EndProgram(kExitRefused);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/EntryView.h"
+#include "platform/win32/SortKey.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
@@ -18,6 +19,7 @@ namespace pelnor {
 namespace {
 
 using win32::AsWide;
+using win32::SortKey;
 using win32::ThrowError;
 
 // What another program reads as an entry's item data.
@@ -38,30 +40,6 @@ std::pair<std::u16string_view, std::u16string_view> NameAndMark(std::u16string_v
     return {text.substr(0, tab), text.substr(tab + 1)};
 }
 
-// One key per entry, compared bytewise, gives the order that CompareStringW
-// with NORM_IGNORECASE gives, at a fraction of the cost per compare. The key
-// is made in `key`, which is kept from call to call.
-std::string_view SortKey(const Text& text, std::string& key) {
-    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    // Large enough for the key of any file name, so that one call does; a
-    // longer text is measured first.
-    key.resize(std::max<std::size_t>(key.capacity(), 1024));
-    // With LCMAP_SORTKEY the destination is bytes, passed as wide characters.
-    const auto map = [&] {
-        return ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, reinterpret_cast<LPWSTR>(key.data()),
-                              static_cast<int>(key.size()));
-    };
-    int bytes = map();
-    if (bytes == 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        const int needed = ::LCMapStringW(LOCALE_USER_DEFAULT, kFlags, AsWide(text), -1, nullptr, 0);
-        if (needed > 0) {
-            key.resize(static_cast<std::size_t>(needed));
-            bytes = map();
-        }
-    }
-    if (bytes == 0) win32::ThrowLastError("LCMapStringW");
-    return std::string_view(key).substr(0, static_cast<std::size_t>(bytes));
-}
 
 }  // namespace
 

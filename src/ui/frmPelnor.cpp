@@ -14,6 +14,7 @@
 #include "platform/win32/WindowGeometry.h"
 #include "platform/win32/WindowShell.h"
 #include "registration/RegistrationRun.h"
+#include "ui/BuildSettings.h"
 #include "ui/Commands.h"
 #include "ui/Homepage.h"
 #include "ui/Layout.h"
@@ -30,11 +31,6 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr float kClientWidth = 7140;
 constexpr float kClientHeight = 4425;
-// How long a registration server may run, set by the build.
-#ifndef PELNOR_SERVER_TIMEOUT_SECONDS
-#define PELNOR_SERVER_TIMEOUT_SECONDS 120
-#endif
-constexpr std::uint32_t kBuiltServerTimeoutMs = PELNOR_SERVER_TIMEOUT_SECONDS * 1000u;
 
 struct FontDesign {
     const wchar_t* face;
@@ -92,8 +88,8 @@ POINT CentredOnWorkArea(int width, int height) {
 
 }  // namespace
 
-frmPelnor::frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system)
-    : strHomepage(kHomepage), files_(files), servers_(servers), shell_(shell), system_(system) {}
+frmPelnor::frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system, RunLog* log)
+    : strHomepage(kHomepage), files_(files), servers_(servers), shell_(shell), system_(system), log_(log) {}
 
 frmPelnor::~frmPelnor() {
     if (hwnd_ == nullptr) return;
@@ -415,7 +411,7 @@ void frmPelnor::OnCommand(int id, int code) {
     switch (id) {
         case kIdCommand1:
             if (code == BN_CLICKED) {
-                Command1Click(stage_, shell_, RunSeams{List1_, files_, servers_, system_}, strAppDir, strSysDir,
+                Command1Click(stage_, shell_, RunSeams{List1_, files_, servers_, system_, log_}, strAppDir, strSysDir,
                               kBuiltServerTimeoutMs);
             }
             break;

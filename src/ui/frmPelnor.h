@@ -11,6 +11,7 @@
 #include "platform/win32/ScreenScale.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WindowHost.h"
+#include "registration/RunLog.h"
 #include "registration/RunStage.h"
 #include "ui/CheckList.h"
 #include "ui/Colours.h"
@@ -25,7 +26,8 @@ namespace pelnor {
 // servers' waits reach it as their window host.
 class frmPelnor final : public win32::WindowHost {
 public:
-    frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system);
+    // A registration run records each component's outcome in `log`, if given.
+    frmPelnor(FileSystem& files, Servers& servers, Shell& shell, System& system, RunLog* log = nullptr);
     ~frmPelnor();
     frmPelnor(const frmPelnor&) = delete;
     frmPelnor& operator=(const frmPelnor&) = delete;
@@ -78,6 +80,7 @@ private:
     Servers& servers_;
     Shell& shell_;
     System& system_;
+    RunLog* const log_;
     RunStage stage_;
     const win32::ScreenScale scale_;
     HWND hwnd_ = nullptr;

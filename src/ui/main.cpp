@@ -1,30 +1,61 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/win32/BoundFunctions.h"
+#include "platform/win32/SortKey.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32Deployment.h"
 #include "platform/win32/Win32Platform.h"
+#include "registration/Joined.h"
+#include "registration/UnattendedStart.h"
 #include "registration/Startup.h"
+#include "ui/BuildSettings.h"
 #include "ui/Failure.h"
 #include "ui/MessagePump.h"
+#include "ui/SilentList.h"
 #include "ui/frmPelnor.h"
 
-// What escapes even this goes to the runtime's terminate handler; libstdc++'s names it on stderr.
+#if defined(PELNOR_OWN_TERMINATE_HANDLER)
+// What escapes even the entry point's guard ends as the library's handler
+// would end it, without the line on a standard error that is not there.
+extern "C" [[noreturn]] void __wrap__ZN9__gnu_cxx27__verbose_terminate_handlerEv() {
+    std::abort();
+}
+#endif
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    // Known once the command line is read: a silent start tells of a failure
+    // in its log, never in a box that nobody may be there to close.
+    std::optional<pelnor::UnattendedStart> start;
     try {
         pelnor::win32::RestrictDllSearch();
         pelnor::win32::DisableInputMethod();
 
         pelnor::win32::Win32Platform platform;
-        pelnor::frmPelnor form(platform.files, platform.servers, platform.shell, platform.system);
+        pelnor::win32::Win32Deployment deployment;
+        start.emplace(deployment, platform.shell, platform.system, platform.files, pelnor::kBuiltVersion);
+        if (start->IsSilent()) {
+            pelnor::SilentList entries(pelnor::win32::SortKey);
+            start->RunSilently(entries, platform.servers, pelnor::kBuiltServerTimeoutMs);
+        }
+        pelnor::RecordedShell& shell = start->Shell();
+        pelnor::frmPelnor form(platform.files, platform.servers, shell, platform.system, &start->Log());
         platform.AttachWindow(&form);
         pelnor::FormCreate(platform.system);
         form.Create(instance);
-        pelnor::FormLoad(platform.system, platform.files, platform.shell, form.List1(), form.strAppDir,
-                         form.strSysDir);
+        pelnor::FormLoad(platform.system, platform.files, shell, form.List1(), form.strAppDir, form.strSysDir);
         form.Show(showCommand);
-        return pelnor::RunMessageLoop(form);
+        return shell.FinishWithStatus(pelnor::RunMessageLoop(form));
     } catch (const std::exception& failure) {
+        if (start && start->IsSilent()) {
+            start->Log().Event(pelnor::Joined(
+                {u"Pelnor stopped after an error: ", pelnor::win32::ToText(std::string(failure.what()))}));
+            return start->Shell().Finish(pelnor::Outcome::Refused);
+        }
         pelnor::ReportFailure(failure);
     }
     return pelnor::kExitRefused;

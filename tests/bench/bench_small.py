@@ -13,7 +13,7 @@ source_dir, build_dir = Path(sys.argv[1]), Path(sys.argv[2])
 sys.path.insert(0, str(source_dir / "scripts" / "lib"))
 import benchfigures  # noqa: E402
 
-FUNCTIONAL = {"registered", "limit", "orders", "session_cpus", "desktop"}
+FUNCTIONAL = {"registered", "silent_exit", "limit", "orders", "session_cpus", "desktop"}
 # On folders this small either cost per entry may come out at or below zero,
 # which leaves no ratio; both costs must still be there.
 MAY_HAVE_NO_RATIO = {"per_entry"}

@@ -32,6 +32,9 @@ def good_run():
     samples.append(startup("list32767", "b1", 1, 600, peak_ws_kb=20000))
     for who, ms in (("pelnor", 7000), ("b2all", 7500), ("b2cap", 7400), ("b2pool", 6000), ("b21", 40000)):
         samples.append({"kind": "register", "program": who, "round": 1, "run_ms": ms, "server_cpu_ms": ms / 2})
+    for r, (p, b) in enumerate([(5000, 4800), (5200, 4900)], 1):
+        samples += [{"kind": "silent", "program": "pelnor", "round": r, "run_ms": p, "exit_code": 0},
+                    {"kind": "silent", "program": "b2silent", "round": r, "run_ms": b}]
     samples += [
         {"kind": "message", "value": "All selected OCX Components were Registered successfuly. That's it ... closing!"},
         {"kind": "limit", "status": 0, "ended": "yes",
@@ -96,6 +99,14 @@ class TargetTest(unittest.TestCase):
             ("startup_large", {"b1full": 700 / 1.05}, True),
             ("startup_large", {"b1full": 700 / 1.06}, False),
         ]
+        # The silent run: Pelnor's median 5100 ms against B2's.
+        for b2, met in ((5100 / 1.10, True), (5100 / 1.11, False)):
+            with self.subTest(key="silent", b2=b2):
+                samples = good_run()
+                for s in samples:
+                    if s["kind"] == "silent" and s["program"] == "b2silent":
+                        s["run_ms"] = b2
+                self.assertEqual(by_key(samples)["silent"].met, met)
         for key, change, met in cases:
             with self.subTest(key=key, change=change):
                 samples = good_run()
@@ -149,6 +160,8 @@ class FunctionalTest(unittest.TestCase):
             ("session_cpus", replace("session_cpus", value="0-14")),
             ("desktop", replace("desktop", last=4712)),
             ("desktop", drop("desktop")),
+            ("silent_exit", replace("silent", exit_code=1603)),
+            ("silent_exit", drop("silent")),
         ]
         for key, fault in cases:
             with self.subTest(key=key, fault=fault):
