@@ -729,13 +729,12 @@ int CmdMsgBox(const Args& args)
     HWND box = WaitTopLevel(L"#32770", args.Get(L"title"), true, args.Number(L"timeout", 10000));
     if (!box) return Fail(L"timeout");
 
-    // The box is shown before it is painted; give the icon time to reach
-    // the screen before calling it unknown. With two sessions and the
-    // benchmark's small run side by side, 1.5 s was once too short.
+    // The box is shown before it is painted; give the icon a moment to
+    // reach the screen before calling it unknown.
     std::wstring text, icon = L"none";
     double score = 0;
     std::vector<std::string> buttons;
-    Deadline paintDeadline(5000);
+    Deadline paintDeadline(1500);
     do {
         Settle(box);
         text.clear();
