@@ -26,8 +26,8 @@ hs = importlib.import_module("harness.session")
 OUTLIVES_IDLE_S = 5
 
 
-def wine_session(name):
-    s = hs.Session(":0", WORK / name)
+def wine_session(display, name):
+    s = hs.Session(display, WORK / name)
     s.prefix.mkdir(parents=True, exist_ok=True)
     return s
 
@@ -49,19 +49,35 @@ def ends_soon(pid):
     return not running(pid)
 
 
-THIS, OTHER = wine_session("server-prefix"), wine_session("other-prefix")
+THIS = OTHER = None
+# (pid, start time) of this test's own Xvfb.
+XVFB = None
 
 
 def setUpModule():
-    if not (THIS.prefix / "system.reg").exists():
-        subprocess.run(["wineboot", "-i"], env=THIS.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=240)
-        wineserver(THIS, "-w", timeout=60)
+    global THIS, OTHER, XVFB
+    # A display of its own: a new prefix's "being updated" window, shown on
+    # another session's display, would cover what that session's tests read
+    # from its screen.
+    display, XVFB = hs._start_xvfb()
+    try:
+        THIS, OTHER = wine_session(display, "server-prefix"), wine_session(display, "other-prefix")
+        if not (THIS.prefix / "system.reg").exists():
+            subprocess.run(["wineboot", "-i"], env=THIS.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=240)
+            wineserver(THIS, "-w", timeout=60)
+    except BaseException:
+        # tearDownModule does not run after a failed setUpModule.
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
     for s in (THIS, OTHER):
-        wineserver(s, "-k")
+        if s is not None:
+            wineserver(s, "-k")
+    if XVFB is not None:
+        hs._stop_xvfb(*XVFB)
 
 
 class ServerHoldTest(unittest.TestCase):

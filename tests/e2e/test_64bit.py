@@ -133,7 +133,7 @@ class Wide64Test(WideCase):
         with S.app_folder(files) as folder:
             run = self.register(folder, screenshot=S.work_dir / "screenshots" / "64bit-failing-build.png")
 
-        self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "exclamation"))
+        self.assertEqual((run.box["title"], run.box["icon"]), ("Pelnor", "exclamation"), run.box)
         self.assertEqual(run.box["text"].split("\n"), [
             "2 of 2 selected OCX Components could not be registered:",
             fresh + " (64-bit build): " + CODE5,
