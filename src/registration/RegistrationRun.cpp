@@ -51,6 +51,9 @@ struct Delivery {
     Text notCopiedWhy;
     ServerDone server = ServerDone::None;
     std::uint64_t serverMs = 0;
+    // The delivered file's bytes, where the look for the build read them
+    // already; handed to its check and copy, and dropped there.
+    std::optional<std::vector<std::uint8_t>> readAhead;
 
     Text Tag() const { return BuildTag(build, placement && placement->wide, withX64Build); }
 };
@@ -238,9 +241,10 @@ void Walk::ReadWindowsMachine() {
 
 void Walk::FindBuilds(Outcome& outcome) {
     bool withX64Build = false;
+    std::optional<std::vector<std::uint8_t>> x64Bytes;
     if (LooksForX64Builds(windows_)) {
         try {
-            seams_.files.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + outcome.name);
+            x64Bytes = seams_.files.ReadFileBytes(strAppDir_ + u"OCX\\" + kX64Folder + outcome.name);
             withX64Build = true;
         } catch (const PlatformError& error) {
             // One that is there but cannot be read fails when it is delivered.
@@ -248,7 +252,10 @@ void Walk::FindBuilds(Outcome& outcome) {
         }
     }
     outcome.deliveries.push_back(DeliveryOf(Build::Delivered, withX64Build));
-    if (withX64Build) outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
+    if (withX64Build) {
+        outcome.deliveries.push_back(DeliveryOf(Build::X64, true));
+        outcome.deliveries.back().readAhead = std::move(x64Bytes);
+    }
 }
 
 Text Walk::FoundInSystemFolder(const Outcome& outcome, const Placement& placement) {
@@ -282,7 +289,12 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     // The bytes checked here are the bytes copied.
     std::vector<std::uint8_t> checked;
     try {
-        checked = seams_.files.ReadFileBytes(Delivered(outcome, delivery));
+        if (delivery.readAhead) {
+            checked = std::move(*delivery.readAhead);
+            delivery.readAhead.reset();
+        } else {
+            checked = seams_.files.ReadFileBytes(Delivered(outcome, delivery));
+        }
         decision = PlaceBuild(InspectComponentFile(checked), delivery.build, delivery.withX64Build, windows_,
                               strSysDir_, windowsFolder_);
     } catch (const PlatformError& error) {

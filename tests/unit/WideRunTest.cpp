@@ -188,6 +188,16 @@ TEST(WideRun, TheEntryIsMarkedOnlyOnceBothServersHaveEnded) {
     EXPECT_EQ(platform.list.entries[0].text, u"a.ocx\t Done");
 }
 
+TEST(WideRun, EachBuildIsReadOnceForItsCheckAndCopy) {
+    FakePlatform platform;
+    Prepare(platform, {u"a.ocx"});
+    platform.AddFileBytes(kApp + u"OCX\\x64\\a.ocx", Built(kAmd64));
+    EXPECT_EQ(Click(platform), 0);
+    // The look for the 64-bit build reads it; its check and copy use those bytes.
+    EXPECT_EQ(platform.CallCount("ReadFileBytes"), 2);
+    EXPECT_EQ(platform.list.entries[0].text, u"a.ocx\t Done");
+}
+
 struct WideLoadCase {
     const char* what;
     std::vector<Text> dllsIn;  // folders holding abc.dll
