@@ -31,6 +31,11 @@ constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
 constexpr std::uint32_t kErrorFileNotFound = 2;
 constexpr std::uint32_t kErrorPathNotFound = 3;
 
+// A delivered file that is not there, as against one that cannot be read.
+bool IsMissing(const PlatformError& error) {
+    return error.Code() == kErrorFileNotFound || error.Code() == kErrorPathNotFound;
+}
+
 // How a build's registration came out, as far as its copy is concerned.
 enum class Settled { Registered, Failed, NotStarted, StillRunning };
 
@@ -145,6 +150,8 @@ private:
 
     // Every failure of a build comes here: the first reason holds.
     static void Fail(Delivery& delivery, Text reason);
+    // Fails a build that nothing is copied or started for, and logs it.
+    void Refuse(const Outcome& outcome, Delivery& delivery, const Text& reason);
     void Mark(Outcome& outcome);
     // Writes the build's line in the log, once its outcome is known.
     void Record(const Outcome& outcome, const Delivery& delivery);
@@ -181,6 +188,12 @@ private:
 
 void Walk::Fail(Delivery& delivery, Text reason) {
     if (!delivery.failure) delivery.failure = std::move(reason);
+}
+
+void Walk::Refuse(const Outcome& outcome, Delivery& delivery, const Text& reason) {
+    Fail(delivery, reason);
+    delivery.notCopiedWhy = reason;
+    Record(outcome, delivery);
 }
 
 void Walk::Show(const Outcome& outcome) {
@@ -248,7 +261,7 @@ void Walk::FindBuilds(Outcome& outcome) {
             withX64Build = true;
         } catch (const PlatformError& error) {
             // One that is there but cannot be read fails when it is delivered.
-            withX64Build = error.Code() != kErrorFileNotFound && error.Code() != kErrorPathNotFound;
+            withX64Build = !IsMissing(error);
         }
     }
     outcome.deliveries.push_back(DeliveryOf(Build::Delivered, withX64Build));
@@ -300,16 +313,13 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     } catch (const PlatformError& error) {
         // A missing file is named by its path beside Pelnor, where the user
         // looks for it.
-        const bool missing = error.Code() == kErrorFileNotFound || error.Code() == kErrorPathNotFound;
-        decision.refusal = missing ? Delivered(outcome, delivery).substr(strAppDir_.size()) + u" was not found"
+        decision.refusal = IsMissing(error) ? Delivered(outcome, delivery).substr(strAppDir_.size()) + u" was not found"
                                    : u"the delivered file could not be read: " + ReasonOf(error);
     }
     delivery.placement = decision.placement;
     if (!delivery.placement && delivery.build == Build::Delivered) delivery.placement = NarrowPlacement(strSysDir_);
     if (!delivery.placement) {
-        Fail(delivery, decision.refusal);
-        delivery.notCopiedWhy = decision.refusal;
-        Record(outcome, delivery);
+        Refuse(outcome, delivery, decision.refusal);
         return;
     }
 
@@ -317,18 +327,14 @@ void Walk::Deliver(std::size_t index, std::size_t build) {
     // not: this run's own copy is never a file that was there.
     const Text found = FoundInSystemFolder(outcome, *delivery.placement);
     if (!found.empty() && copiedPaths_.count(delivery.placement->folder + found) != 0) {
-        Fail(delivery, TwinReason(found));
-        delivery.notCopiedWhy = *delivery.failure;
-        Record(outcome, delivery);
+        Refuse(outcome, delivery, TwinReason(found));
         return;
     }
     delivery.present = !found.empty();
     if (!delivery.present) {
         // A file that cannot work is neither copied nor given to a server.
         if (!decision.placement) {
-            Fail(delivery, decision.refusal);
-            delivery.notCopiedWhy = decision.refusal;
-            Record(outcome, delivery);
+            Refuse(outcome, delivery, decision.refusal);
             return;
         }
         Copy(outcome, delivery, checked);
