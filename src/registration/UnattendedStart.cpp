@@ -130,4 +130,14 @@ void UnattendedStart::RunSilently(EntryList& entries, Servers& servers, std::uin
     shell_.End(summary.failures.empty() ? Outcome::AllRegistered : Outcome::SomeFailed);
 }
 
+int UnattendedStart::Stopped(const Text& why) noexcept {
+    try {
+        log_.Event(Joined({u"Pelnor stopped after an error: ", why}));
+        return shell_.Finish(Outcome::Refused);
+    } catch (...) {
+        // Out of memory for the log's line: the exit code still tells.
+        return ExitCodeFor(Outcome::Refused, request_.silent);
+    }
+}
+
 }  // namespace pelnor

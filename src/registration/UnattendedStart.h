@@ -35,6 +35,10 @@ public:
     // rules but with no window, and ends the program.
     [[noreturn]] void RunSilently(EntryList& entries, Servers& servers, std::uint32_t serverTimeoutMs = kServerTimeoutMs);
 
+    // The program stops after an error, `why`: the log tells it and ends as
+    // every start's does. Gives the exit code to end with.
+    int Stopped(const Text& why) noexcept;
+
 private:
     System& system_;
     FileSystem& files_;

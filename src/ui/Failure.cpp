@@ -10,17 +10,31 @@ namespace pelnor {
 
 namespace {
 
-constexpr UINT kExitFailure = 1;
+constexpr int kExitFailure = 1;
+
+std::function<int(const Text&)>& Recorder() {
+    static std::function<int(const Text&)> record;
+    return record;
+}
 
 }  // namespace
 
+Text FailureText(const std::exception& failure) {
+    Text text = win32::ToText(std::string(failure.what()));
+    if (const auto* platformError = dynamic_cast<const PlatformError*>(&failure)) {
+        if (!platformError->Message().empty()) text += u"\n\n" + platformError->Message();
+    }
+    return text;
+}
+
+void RecordFailuresWith(std::function<int(const Text& why)> record) {
+    Recorder() = std::move(record);
+}
+
 void ReportFailure(const std::exception& failure, HWND owner) noexcept {
     try {
-        Text text = win32::ToText(std::string(failure.what()));
-        if (const auto* platformError = dynamic_cast<const PlatformError*>(&failure)) {
-            if (!platformError->Message().empty()) text += u"\n\n" + platformError->Message();
-        }
-        ::MessageBoxW(owner, win32::AsWide(text), win32::kApplicationTitle, MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
+        ::MessageBoxW(owner, win32::AsWide(FailureText(failure)), win32::kApplicationTitle,
+                      MB_OK | MB_ICONHAND | MB_SETFOREGROUND);
     } catch (...) {
         ::MessageBoxW(owner, L"Pelnor has to stop after an error.", win32::kApplicationTitle, MB_OK | MB_ICONHAND);
     }
@@ -30,11 +44,16 @@ void EndAfterFailure(const std::exception& failure, HWND window) noexcept {
     // A handler that fails again while the report is open must not stack up
     // further reports.
     static bool reporting = false;
+    int exitCode = kExitFailure;
     if (!reporting) {
         reporting = true;
+        try {
+            if (Recorder()) exitCode = Recorder()(FailureText(failure));
+        } catch (...) {
+        }
         ReportFailure(failure, window != nullptr && ::IsWindowVisible(window) ? window : nullptr);
     }
-    ::ExitProcess(kExitFailure);
+    ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
 }  // namespace pelnor

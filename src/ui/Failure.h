@@ -3,9 +3,20 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
+#include "platform/PlatformError.h"
+
 namespace pelnor {
+
+// What a failure says: its text, and the system's message where it has one.
+Text FailureText(const std::exception& failure);
+
+// Leaves a failure that ends the program on record before it is reported
+// (in the run's log), and gives the exit code to end with. Without one,
+// nothing is recorded and the code is 1.
+void RecordFailuresWith(std::function<int(const Text& why)> record);
 
 // Tells the user of a failure that ends the program, in a box owned by
 // `owner` when that is given.

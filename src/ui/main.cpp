@@ -7,10 +7,8 @@
 
 #include "platform/win32/BoundFunctions.h"
 #include "platform/win32/SortKey.h"
-#include "platform/win32/WideText.h"
 #include "platform/win32/Win32Deployment.h"
 #include "platform/win32/Win32Platform.h"
-#include "registration/Joined.h"
 #include "registration/UnattendedStart.h"
 #include "registration/Startup.h"
 #include "ui/BuildSettings.h"
@@ -38,6 +36,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         pelnor::win32::Win32Platform platform;
         pelnor::win32::Win32Deployment deployment;
         start.emplace(deployment, platform.shell, platform.system, platform.files, pelnor::kBuiltVersion);
+        // A failure in the window's handlers ends the program there; the log
+        // still tells it.
+        pelnor::RecordFailuresWith([&start](const pelnor::Text& why) { return start->Stopped(why); });
         if (start->IsSilent()) {
             pelnor::SilentList entries(pelnor::win32::SortKey);
             start->RunSilently(entries, platform.servers, pelnor::kBuiltServerTimeoutMs);
@@ -51,12 +52,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         form.Show(showCommand);
         return shell.FinishWithStatus(pelnor::RunMessageLoop(form));
     } catch (const std::exception& failure) {
-        if (start && start->IsSilent()) {
-            start->Log().Event(pelnor::Joined(
-                {u"Pelnor stopped after an error: ", pelnor::win32::ToText(std::string(failure.what()))}));
-            return start->Shell().Finish(pelnor::Outcome::Refused);
+        int exitCode = pelnor::kExitRefused;
+        if (start) {
+            exitCode = start->Stopped(pelnor::FailureText(failure));
+            if (start->IsSilent()) return exitCode;
         }
         pelnor::ReportFailure(failure);
+        return exitCode;
     }
-    return pelnor::kExitRefused;
 }

@@ -36,18 +36,24 @@ void Deliver(FakePlatform& platform, const std::vector<Text>& names) {
     platform.AddFile(kSys + u"ole32.dll", u"system");
 }
 
-// A start as the program makes it: the command line read, the silent run
-// or the window's start with a click on "Register OCX". Gives the exit code.
+// After the command line: the silent run, or the window's start with a
+// click on "Register OCX".
+void RunAfterCommandLine(UnattendedStart& start, FakePlatform& platform) {
+    if (start.IsSilent()) start.RunSilently(platform.list, platform);
+    Text strAppDir, strSysDir;
+    FormLoad(platform, platform, start.Shell(), platform.list, strAppDir, strSysDir);
+    RunStage stage;
+    Command1Click(stage, start.Shell(), RunSeams{platform.list, platform, platform, platform, &start.Log()},
+                  strAppDir, strSysDir);
+}
+
+// A start as the program makes it, from the command line on. Gives the exit
+// code.
 int Start(FakePlatform& platform, FakeDeployment& deployment, const Text& arguments) {
     deployment.commandLine = kExe + (arguments.empty() ? Text() : u" " + arguments);
     try {
         UnattendedStart start(deployment, platform, platform, platform, u"1.1.0");
-        if (start.IsSilent()) start.RunSilently(platform.list, platform);
-        Text strAppDir, strSysDir;
-        FormLoad(platform, platform, start.Shell(), platform.list, strAppDir, strSysDir);
-        RunStage stage;
-        Command1Click(stage, start.Shell(), RunSeams{platform.list, platform, platform, platform, &start.Log()},
-                      strAppDir, strSysDir);
+        RunAfterCommandLine(start, platform);
     } catch (const ProgramEnded& ended) {
         return ended.exitStatus;
     }
@@ -281,6 +287,43 @@ TEST(UnattendedStart, ALogIsAppendedToAndTellsARefusalAndTheWindowsEnd) {
                             "after 0.000 s; Done",
                             Narrow(window.messageBoxes.at(0).text),
                             "Finished: 1 components, 1 registered, 0 failed; exit code 0"));
+}
+
+// A failure that ends the program half-way: the log tells it and still gets
+// its last line, with what was recorded until then.
+TEST(UnattendedStart, AStopAfterAnErrorIsLoggedWithTheLastLine) {
+    const struct {
+        Text arguments;
+        int exitCode;
+    } cases[] = {{u"/S /LOG=C:\\Logs\\pelnor.log", 1603}, {u"/LOG=C:\\Logs\\pelnor.log", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.arguments));
+        FakePlatform platform;
+        FakeDeployment deployment;
+        Deliver(platform, {u"a.ocx", u"b.ocx"});
+        // b.ocx's mark cannot be set, after a.ocx's outcome was recorded.
+        platform.Fail("SetEntryText", 2);
+        deployment.commandLine = kExe + u" " + c.arguments;
+        UnattendedStart start(deployment, platform, platform, platform, u"1.1.0");
+        int exitCode = -1;
+        try {
+            RunAfterCommandLine(start, platform);
+            ADD_FAILURE() << "the run went on after its list failed";
+        } catch (const PlatformError& error) {
+            exitCode = start.Stopped(u"the list failed: " + Text(error.Operation().begin(), error.Operation().end()));
+        } catch (const ProgramEnded& ended) {
+            ADD_FAILURE() << "the run ended with " << ended.exitStatus << " as if nothing had happened";
+        }
+        EXPECT_EQ(exitCode, c.exitCode);
+        const std::vector<std::string> events = Events(deployment.logs[kLog]);
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_THAT(std::vector<std::string>(events.end() - 3, events.end()),
+                    ElementsAre("a.ocx: copied into the system folder; its registration server ended with exit code 0 "
+                                "after 0.000 s; Done",
+                                "Pelnor stopped after an error: the list failed: SetEntryText",
+                                "Finished: 1 components, 1 registered, 0 failed; exit code " +
+                                    std::to_string(c.exitCode)));
+    }
 }
 
 TEST(DescribeStart, NamesWindowsArchitectureAndWhatCannotBeTold) {
