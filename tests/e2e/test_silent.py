@@ -82,7 +82,10 @@ class SilentCase(RegistrationCase):
 
     def log_lines(self, path):
         """The events of a log, each line checked for its time first."""
-        text = path.read_bytes().decode("utf-8")
+        return self.log_lines_of(path.read_bytes())
+
+    def log_lines_of(self, data):
+        text = data.decode("utf-8")
         self.assertTrue(text.endswith("\r\n"), repr(text[-80:]))
         events = []
         for line in text[:-2].split("\r\n"):
@@ -125,6 +128,26 @@ class SilentRunTest(SilentCase):
                 self.assert_same_bytes(self.system_file(name), good)
                 self.assert_registered(name)
         self.assertEqual({p: p.stat().st_size for p in self.temp_log()}, logs_before)
+
+    def test_log_alone_appends_to_pelnor_log_in_the_temporary_folder(self):
+        (name,) = self.components("good")
+        before = {p: p.read_bytes() for p in self.temp_log()}
+        self.watching()
+        with S.app_folder(component_files({name: harness.fixture_path("good")})) as folder:
+            status = S.driver.run_command_line('"%s" /SILENT /log' % folder.win("Pelnor.exe"), cwd=folder.path,
+                                               timeout_ms=90000)
+        self.assertEqual(status, 0)
+        logs = self.temp_log()
+        self.assertEqual(len(logs), 1, logs)
+        (log,) = logs
+        # Appended to: an earlier run's lines stay as they were.
+        earlier = before.get(log, b"")
+        self.assertTrue(log.read_bytes().startswith(earlier))
+        events = self.log_lines_of(log.read_bytes()[len(earlier):])
+        self.assert_header(events, folder, "/SILENT /log")
+        self.assertRegex(events[6], "^" + re.escape(name + ": copied into the system folder;") + ".*; Done$")
+        self.assertEqual(events[7:], ["Finished: 1 components, 1 registered, 0 failed; exit code 0"])
+        self.assert_registered(name)
 
     def test_failing_and_missing_components_end_with_1603_and_a_line_each_in_the_log(self):
         # A name outside ASCII shows that the log is UTF-8.
