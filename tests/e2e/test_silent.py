@@ -308,6 +308,28 @@ class InteractiveCommandLineTest(SilentCase):
         self.assertEqual(events[8:], [" ".join(box["text"].splitlines()),
                                       "Finished: 2 components, 1 registered, 1 failed; exit code 1"])
 
+    def test_a_failure_of_its_own_list_is_told_in_the_log_which_still_ends(self):
+        # List1 destroyed behind Pelnor's back: the run's first look at it
+        # fails.
+        names = self.components("alpha", "beta")
+        with S.app_folder(component_files({n: harness.fixture_path("good") for n in names})) as folder:
+            log = folder.path / "run.log"
+            with Started(folder, "/LOG=" + folder.win("run.log")) as app:
+                hwnd = S.driver.wait_window(cls=FRM_PELNOR)["hwnd"]
+                self.assertTrue(S.driver.close_child(hwnd, harness.LIST1))
+                S.driver.click(hwnd, harness.COMMAND1)
+                S.driver.wait_window(cls=MESSAGE_BOX, timeout_ms=90000)
+                print("screenshot: %s" % S.screenshot(S.work_dir / "screenshots" / "stopped-after-an-error.png"))
+                box = S.driver.msgbox(press="ok", title="Pelnor", timeout_ms=90000)
+                status = app.wait(timeout=30)
+            events = self.log_lines(log)
+        self.assertEqual(status, 1)
+        self.assertEqual(box["icon"], "stop", box)
+        self.assertIn(" failed (error 1400)", box["text"])
+        self.assertRegex(events[0], r"^Pelnor \d+\.\d+\.\d+ started, with its window$")
+        self.assertEqual(events[-2], "Pelnor stopped after an error: " + " ".join(box["text"].splitlines()))
+        self.assertRegex(events[-1], r"^Finished: (\d+) components, \1 registered, 0 failed; exit code 1$")
+
 
 if __name__ == "__main__":
     unittest.main()

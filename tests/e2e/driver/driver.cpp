@@ -36,6 +36,9 @@
 //                                         each optionally prefixed by shift+,
 //                                         ctrl+ or alt+ (input method only)
 //   select <target> --id N --index I      LB_SETCURSEL on a list box child
+//   close-child <target> --id N           send WM_CLOSE to a child, which
+//                                         destroys it behind its program's
+//                                         back; wait until it is gone
 //   close <target>                        post WM_CLOSE
 //   resize <target> --width W --height H [--at-least]
 //                                         set the outer size in pixels, wait
@@ -927,6 +930,15 @@ int CmdSelect(const Args& args)
     return Emit(JsonObject().Int("selected", index), true);
 }
 
+int CmdCloseChild(const Args& args)
+{
+    HWND child = ChildById(Target(args), args.Required(L"id"));
+    DWORD_PTR result = 0;
+    // A child's default answer to WM_CLOSE is to destroy itself.
+    if (!child || !Send(child, WM_CLOSE, 0, 0, &result)) return Fail(L"the child did not answer");
+    return Emit(JsonObject().Bool("gone", !IsWindow(child)), true);
+}
+
 int CmdClose(const Args& args)
 {
     HWND hwnd = Target(args);
@@ -1552,6 +1564,7 @@ const Command kCommands[] = {
     {L"windows", CmdWindows}, {L"wait-window", CmdWaitWindow}, {L"wait-gone", CmdWaitGone},
     {L"dump", CmdDump},       {L"msgbox", CmdMsgBox},          {L"click", CmdClick},
     {L"mouse-click", CmdMouseClick}, {L"keys", CmdKeys},       {L"select", CmdSelect},
+    {L"close-child", CmdCloseChild},
     {L"close", CmdClose},     {L"resize", CmdResize},          {L"watch", CmdWatch},
     {L"attrib", CmdAttrib},   {L"find", CmdFind},           {L"run", CmdRun},
     {L"hold-desktop", CmdHoldDesktop},

@@ -159,6 +159,11 @@ class Driver:
         """LB_SETCURSEL on a list box child."""
         return self.run("select", "--hwnd", hwnd, "--id", control_id, "--index", index)
 
+    def close_child(self, hwnd, control_id):
+        """Destroys a child window behind its program's back (WM_CLOSE);
+        True once it is gone."""
+        return self.run("close-child", "--hwnd", hwnd, "--id", control_id)["gone"]
+
     def close(self, hwnd):
         """Posts WM_CLOSE to the window."""
         return self.run("close", "--hwnd", hwnd)
