@@ -284,6 +284,16 @@ void frmPelnor::Show(int showCommand) {
         // that the first thing on the screen is the whole window, drawn when
         // the screen asks for it.
         ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+        // Wine sends those pieces to the X server on its drawing connection
+        // and shows the window on another one, so a busy X server could show
+        // the window first and then draw the pieces into it one by one (a
+        // frame of the list alone, or of the buttons alone). Reading a pixel
+        // of the screen goes over the drawing connection and waits for its
+        // answer, which comes only after every piece sent before it.
+        if (HDC screen = ::GetDC(nullptr)) {
+            ::GetPixel(screen, 0, 0);
+            ::ReleaseDC(nullptr, screen);
+        }
         ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, exStyle);
     } else {
         ::ShowWindow(hwnd_, showCommand);

@@ -14,6 +14,7 @@ import unittest
 
 import harness
 from harness import COMMAND1, COMMAND2, FRM_PELNOR, IMG_HOMEPAGE, LBL_HOMEPAGE, LIST1, MESSAGE_BOX, XDisplay
+from harness.grab import busy_x_server
 from test_registration import component_files
 
 S = None
@@ -297,13 +298,14 @@ class FirstFrameTest(unittest.TestCase):
             self.assertEqual(app.wait(), 0)
         return frames, dump
 
-    def check_starts(self, check):
-        """Calls ``check(start, frames, dump)`` for each of STARTS starts as
-        watch_start sees them, on the marker colour, each its own subTest."""
+    def check_starts(self, check, starts=None):
+        """Calls ``check(start, frames, dump)`` for each of ``starts`` (default
+        STARTS) starts as watch_start sees them, on the marker colour, each its
+        own subTest."""
         with XDisplay(S.display) as x:
             x.set_root_colour(self.MARKER)
             try:
-                for start in range(self.STARTS):
+                for start in range(starts or self.STARTS):
                     with self.subTest(start=start):
                         check(start, *self.watch_start(x))
             finally:
@@ -357,6 +359,11 @@ class FirstFrameTest(unittest.TestCase):
 
         self.draw_the_frame_in_wine()
         self.check_starts(check)
+        # A busy X server, which showed pieces of the window drawn into it one
+        # by one after it had appeared (about one start in four, and only now
+        # and then on a quiet one).
+        with busy_x_server(S.display):
+            self.check_starts(check, starts=3 * self.STARTS)
 
 
 class LayoutTest(unittest.TestCase):

@@ -6,6 +6,7 @@
     driver    the client of pelnor_driver.exe, which reads and drives windows
     fixtures  the fixture components, their class ids, and a case's app folder
     xlib      the X server read directly: screen grabs and the pointer
+    grab      a fast grab loop, and an X server kept busy by other clients
     cli       the command line (``python3 -m harness setup|cleanup|wine|...``)
 
 Everything a test module needs is importable from the package itself.
