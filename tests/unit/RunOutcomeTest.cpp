@@ -328,13 +328,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "the file of that name in the 32-bit system folder is a 64-bit component"},
         LoadCase{"present_text", [](FakePlatform& p) { p.AddFile(kSys + u"bad.ocx", u"text"); },
                  "is not a Windows component file"},
+        // Readable, its missing import would be named: the plain reason
+        // shows that the file that could not be read was not diagnosed.
         LoadCase{"present_file_unreadable",
                  [](FakePlatform& p) {
-                     Present([](PeLayout&) {})(p);
+                     Present([](PeLayout& s) { s.imports = {"abc.dll"}; })(p);
                      // The first four are both entries' looks into OCX\x64\ and their checks.
                      p.Fail("ReadFileBytes", 5);
                  },
                  kNotLoaded},
+        LoadCase{"present_file_readable",
+                 Present([](PeLayout& s) { s.imports = {"abc.dll"}; }),
+                 "needs abc.dll, which is not on this system"},
         LoadCase{"copy_failure_stays_the_reason",
                  [](FakePlatform& p) { p.Fail("CopyFileTo", 1, 112, u"There is not enough space on the disk."); },
                  "the copy into the system folder failed: There is not enough space on the disk."}),
