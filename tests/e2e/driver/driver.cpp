@@ -935,7 +935,7 @@ int CmdCloseChild(const Args& args)
     HWND child = ChildById(Target(args), args.Required(L"id"));
     DWORD_PTR result = 0;
     // A child's default answer to WM_CLOSE is to destroy itself.
-    if (!child || !Send(child, WM_CLOSE, 0, 0, &result)) return Fail(L"the child did not answer");
+    if (!Send(child, WM_CLOSE, 0, 0, &result)) return Fail(L"the child did not answer");
     return Emit(JsonObject().Bool("gone", !IsWindow(child)), true);
 }
 
